@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds everything (warnings are errors) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup-debian.sh
+cmake --preset dev
+cmake --build --preset dev
+ctest --preset dev
