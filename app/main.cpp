@@ -1,0 +1,60 @@
+// Pufterin: pop the balloons before the time runs out.
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "platform/headless/runner.hpp"
+
+namespace {
+
+// Until the game has a window, starting it plays one Level headless and prints what happened.
+constexpr const char* kDemoScript = R"(# one whole game, watched from above
+seconds 3
+dump baloonsHolder
+seconds 59
+dump TimerText
+prefs
+)";
+
+std::filesystem::path DataDir() {
+    if (const char* env = std::getenv("PUFTERIN_DATA_DIR")) return env;
+    return PUFTERIN_DATA_DIR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Pufterin: pop the balloons before the time runs out"};
+    headless::Options options;
+    bool runHeadless = false;
+    std::string screen;
+    app.add_flag("--headless", runHeadless, "Run without a window or sound, driven by a script");
+    app.add_option("--seed", options.seed, "Seed of every random draw");
+    app.add_option("--prefs", options.prefs, "Preference file (headless default: a fresh one)");
+    app.add_option("--scene", options.scene, "Start in this scene");
+    app.add_option("--script", options.script, "Script file, or - for standard input");
+    app.add_option("--dt", options.dt, "Frame step in seconds")->check(CLI::PositiveNumber);
+    app.add_option("--screen", screen, "Screen size in pixels, WxH");
+    app.add_option("--trace", options.trace, "Trace file (default: standard output)");
+    app.set_version_flag("--version", std::string("pufterin ") + PUFTERIN_VERSION);
+    CLI11_PARSE(app, argc, argv);
+
+    if (!screen.empty()) {
+        char x = 0;
+        std::istringstream in(screen);
+        if (!(in >> options.screenWidth >> x >> options.screenHeight) || x != 'x' ||
+            options.screenWidth <= 0 || options.screenHeight <= 0) {
+            std::cerr << "pufterin: --screen wants WxH, for example 1080x1920\n";
+            return 2;
+        }
+    }
+    options.dataDir = DataDir();
+
+    if (!runHeadless) {
+        std::istringstream demo(kDemoScript);
+        if (!options.scene) options.scene = "Level";
+        return headless::Run(options, &demo);
+    }
+    return headless::Run(options);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "engine/core/ref.hpp"
+
+namespace engine {
+
+class Collider2D;
+class GameObject;
+class Sequence;
+struct ComponentType;
+
+// Which lifecycle hooks a component type overrides. The engine only walks a component in the
+// per-frame and late steps when its type has them, so a balloon's picture costs nothing per frame.
+enum Hook : std::uint32_t {
+    kHookUpdate = 1u << 0,
+    kHookLateUpdate = 1u << 1,
+    kHookTrigger = 1u << 2,
+    kHookAppPause = 1u << 3,
+};
+
+// The base of every behaviour on a scene object. The lifecycle hooks are empty virtuals that the
+// engine's own driver calls; an override never calls its base.
+class Component {
+public:
+    Component() = default;
+    Component(const Component& other) : enabled(other.enabled) {}
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    GameObject& gameObject() const { return *owner_; }
+    bool destroyed() const { return destroyed_; }
+    // An enabled component on an active object that is not being destroyed takes part in the frame.
+    bool isActiveAndEnabled() const;
+    std::uint64_t serial() const { return serial_; }
+    const ComponentType* type() const { return type_; }
+
+    bool enabled = true;
+
+    // Hooks, called by the engine.
+    virtual void Awake() {}        // on creation, once the whole object tree and its data are there
+    virtual void Start() {}        // before the component's first per-frame step
+    virtual void Update() {}       // per-frame step
+    virtual void LateUpdate() {}   // after every per-frame step and resumed sequence
+    virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnDestroy() {}
+
+    // Timed sequences run on this component and die with its object (destroyed or deactivated).
+    // The sequence runs at once up to its first wait.
+    void StartCoroutine(std::string_view name, Sequence sequence);
+    void StartCoroutine(Sequence sequence);
+    // Ends every running instance started under that name on this component.
+    void StopCoroutine(std::string_view name);
+    void StopAllCoroutines();
+    // Calls the registered operation `operation` of this component after `delay` scaled seconds.
+    void Invoke(std::string_view operation, float delay);
+    void CancelInvoke(std::string_view operation);
+
+private:
+    friend class GameObject;
+    friend class World;
+    template <class T>
+    friend void SetHooks(Component&);
+
+    GameObject* owner_ = nullptr;
+    const ComponentType* type_ = nullptr;
+    std::uint64_t serial_ = 0;
+    std::uint32_t hooks_ = 0;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool destroyed_ = false;
+    bool startQueued_ = false;
+    bool isCollider_ = false;
+
+public:
+    std::uint32_t hooks() const { return hooks_; }
+    bool isCollider() const { return isCollider_; }
+    void setHooks(std::uint32_t hooks) { hooks_ = hooks; }
+};
+
+// A hook counts as overridden when the type (or one of its own bases) declares it: the member
+// pointer's class is then not Component.
+template <class T>
+constexpr std::uint32_t HookMaskOf() {
+    std::uint32_t mask = 0;
+    if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) mask |= kHookUpdate;
+    if (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) mask |= kHookLateUpdate;
+    if (!std::is_same_v<decltype(&T::OnTriggerEnter2D), void (Component::*)(Collider2D&)>)
+        mask |= kHookTrigger;
+    if (!std::is_same_v<decltype(&T::OnApplicationPause), void (Component::*)(bool)>)
+        mask |= kHookAppPause;
+    return mask;
+}
+
+// A safe reference to a component: empty once the component or its object is destroyed.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(T* component)  // NOLINT(google-explicit-constructor): refs read like pointers
+        : object_(component ? &component->gameObject() : nullptr),
+          component_(component),
+          serial_(component ? component->serial() : 0) {}
+
+    T* get() const {
+        if (!component_ || !object_.get()) return nullptr;
+        return component_->destroyed() || component_->serial() != serial_ ? nullptr : component_;
+    }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    const ObjectRef& object() const { return object_; }
+
+private:
+    ObjectRef object_;
+    T* component_ = nullptr;
+    std::uint64_t serial_ = 0;
+};
+
+}  // namespace engine
+
+// Components always work with their object.
+#include "engine/core/object.hpp"  // IWYU pragma: export

@@ -1,0 +1,199 @@
+#include "engine/core/object.hpp"
+
+#include "engine/core/world.hpp"
+#include "engine/data/registry.hpp"
+
+namespace engine {
+
+ObjectRef::ObjectRef(const GameObject* object) {
+    if (object) {
+        slot_ = object->slot_;
+        serial_ = object->serial_;
+    }
+}
+
+GameObject* ObjectRef::get() const {
+    if (serial_ == 0) return nullptr;
+    auto* world = World::currentOrNull();
+    if (!world) return nullptr;
+    auto* object = world->slotObject(slot_);
+    return object && object->serial_ == serial_ ? object : nullptr;
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled && !destroyed_ && owner_->activeInHierarchy();
+}
+
+GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::isTemplate() const { return IsChildOf(&world_->templateRoot()); }
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    RefreshActiveInHierarchy();
+}
+
+void GameObject::RefreshActiveInHierarchy() {
+    const bool parentActive = parent_ ? parent_->activeInHierarchy_ : isRootHolder_;
+    const bool now = activeSelf_ && parentActive;
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    if (now) {
+        world_->OnBecameActive(*this);
+    } else {
+        world_->OnBecameInactive(*this);
+    }
+    for (auto* c = firstChild_; c; c = c->nextSibling_) c->RefreshActiveInHierarchy();
+}
+
+GameObject* GameObject::parent() const {
+    return parent_ && !parent_->isRootHolder_ ? parent_ : nullptr;
+}
+
+Vec3 GameObject::lossyScale() const {
+    Vec3 scale = localScale_;
+    for (auto* p = parent(); p; p = p->parent()) scale = scale * p->localScale_;
+    return scale;
+}
+
+Vec3 GameObject::position() const {
+    if (auto* p = parent()) return p->TransformPoint(localPosition_);
+    return localPosition_;
+}
+
+Vec3 GameObject::TransformPoint(const Vec3& local) const {
+    return position() + local * lossyScale();
+}
+
+Vec3 GameObject::InverseTransformPoint(const Vec3& world) const {
+    return DivideSafe(world - position(), lossyScale());
+}
+
+void GameObject::setPosition(const Vec3& world) {
+    if (auto* p = parent()) {
+        localPosition_ = p->InverseTransformPoint(world);
+    } else {
+        localPosition_ = world;
+    }
+}
+
+void GameObject::Unlink() {
+    if (!parent_) return;
+    (prevSibling_ ? prevSibling_->nextSibling_ : parent_->firstChild_) = nextSibling_;
+    (nextSibling_ ? nextSibling_->prevSibling_ : parent_->lastChild_) = prevSibling_;
+    --parent_->childCount_;
+    parent_ = prevSibling_ = nextSibling_ = nullptr;
+}
+
+void GameObject::LinkLast(GameObject* parent) {
+    parent_ = parent;
+    prevSibling_ = parent->lastChild_;
+    nextSibling_ = nullptr;
+    (prevSibling_ ? prevSibling_->nextSibling_ : parent->firstChild_) = this;
+    parent->lastChild_ = this;
+    ++parent->childCount_;
+}
+
+void GameObject::LinkFirst(GameObject* parent) {
+    parent_ = parent;
+    prevSibling_ = nullptr;
+    nextSibling_ = parent->firstChild_;
+    (nextSibling_ ? nextSibling_->prevSibling_ : parent->lastChild_) = this;
+    parent->firstChild_ = this;
+    ++parent->childCount_;
+}
+
+void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
+    if (isRootHolder_) return;
+    GameObject* target = newParent;
+    if (!target) {
+        // A root stays in the part of the world it was in: kept objects stay kept, templates stay
+        // templates, everything else joins the active scene.
+        if (IsChildOf(&world_->keptRoot())) {
+            target = &world_->keptRoot();
+        } else if (IsChildOf(&world_->templateRoot())) {
+            target = &world_->templateRoot();
+        } else {
+            target = &world_->sceneRoot();
+        }
+    }
+    if (target == parent_ || target == this || target->IsChildOf(this)) return;
+    const Vec3 world = position();
+    const Vec3 scale = lossyScale();
+    Unlink();
+    LinkLast(target);
+    if (worldPositionStays) {
+        setPosition(world);
+        auto* p = parent();
+        localScale_ = p ? DivideSafe(scale, p->lossyScale()) : scale;
+    }
+    RefreshActiveInHierarchy();
+}
+
+GameObject* GameObject::child(int index) const {
+    if (index < 0 || index >= childCount_) return nullptr;
+    auto* c = firstChild_;
+    while (index-- > 0) c = c->nextSibling_;
+    return c;
+}
+
+void GameObject::SetAsFirstSibling() {
+    if (!parent_ || parent_->firstChild_ == this) return;
+    auto* p = parent_;
+    Unlink();
+    LinkFirst(p);
+}
+
+void GameObject::SetAsLastSibling() {
+    if (!parent_ || parent_->lastChild_ == this) return;
+    auto* p = parent_;
+    Unlink();
+    LinkLast(p);
+}
+
+int GameObject::siblingIndex() const {
+    int index = 0;
+    for (auto* s = prevSibling_; s; s = s->prevSibling_) ++index;
+    return index;
+}
+
+bool GameObject::IsChildOf(const GameObject* ancestor) const {
+    for (auto* p = parent_; p; p = p->parent_) {
+        if (p == ancestor) return true;
+    }
+    return false;
+}
+
+GameObject* GameObject::FindChild(std::string_view path) const {
+    const GameObject* current = this;
+    while (!path.empty() && current) {
+        const auto slash = path.find('/');
+        const auto name = path.substr(0, slash);
+        GameObject* found = nullptr;
+        for (auto* c = current->firstChild_; c; c = c->nextSibling_) {
+            if (c->name_ == name) {
+                found = c;
+                break;
+            }
+        }
+        current = found;
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    return const_cast<GameObject*>(current == this ? nullptr : current);
+}
+
+Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
+    auto* c = component.get();
+    c->owner_ = this;
+    if (!c->type_) c->type_ = Registry::Global().Find(typeid(*c));
+    if (c->type_ && c->hooks_ == 0) c->hooks_ = c->type_->hooks;
+    components_.push_back(std::move(component));
+    world_->Register(*c);
+    if (activeInHierarchy_) world_->Awake(*c);
+    return c;
+}
+
+}  // namespace engine

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/ref.hpp"
+
+namespace engine {
+
+class Component;
+class GameObject;
+class World;
+
+// A scene object: name, tag, active flag, a transform (local position and scale under its parent)
+// and components. Children are kept in an intrusive list so that adding, removing and reordering a
+// child costs the same however many siblings it has (a holder may carry thousands of balloons).
+class GameObject {
+public:
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+    ~GameObject();
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+
+    // Unique for the whole run, never reused: the id the headless dump shows.
+    std::uint64_t id() const { return serial_; }
+    ObjectRef ref() const { return ObjectRef(this); }
+    World& world() const { return *world_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    // Deactivating stops every sequence and pending invoke of the object's subtree; activating for
+    // the first time runs the creation step of components that never had it.
+    void SetActive(bool active);
+
+    // A template lives outside every scene: never updated, never found, never hit.
+    bool isTemplate() const;
+    bool destroyPending() const { return destroyPending_; }
+
+    // Transform.
+    const Vec3& localPosition() const { return localPosition_; }
+    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    const Vec3& localScale() const { return localScale_; }
+    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    Vec3 position() const;  // world position
+    void setPosition(const Vec3& world);
+    Vec3 lossyScale() const;  // world scale
+    Vec3 InverseTransformPoint(const Vec3& world) const;
+    Vec3 TransformPoint(const Vec3& local) const;
+
+    // Hierarchy. The parent of a root is null.
+    GameObject* parent() const;
+    void SetParent(GameObject* parent, bool worldPositionStays = true);
+    int childCount() const { return childCount_; }
+    GameObject* child(int index) const;  // null when out of range
+    GameObject* firstChild() const { return firstChild_; }
+    GameObject* nextSibling() const { return nextSibling_; }
+    void SetAsFirstSibling();
+    void SetAsLastSibling();
+    int siblingIndex() const;
+    // A direct or deeper descendant by a slash-separated path of names, inactive ones included.
+    GameObject* FindChild(std::string_view path) const;
+    bool IsChildOf(const GameObject* ancestor) const;
+
+    // Components.
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren() const;
+    template <class T>
+    T* AddComponent();
+    Component* AddComponent(std::unique_ptr<Component> component);
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    int colliderCount() const { return colliderCount_; }
+
+private:
+    friend class World;
+    friend class ObjectRef;
+    explicit GameObject(World& world, std::string name);
+
+    void Unlink();
+    void LinkLast(GameObject* parent);
+    void LinkFirst(GameObject* parent);
+    void RefreshActiveInHierarchy();
+
+    World* world_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    std::uint64_t serial_ = 0;
+    std::uint32_t slot_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroyPending_ = false;
+    bool isRootHolder_ = false;  // the hidden root of a scene, of the kept objects or of templates
+
+    Vec3 localPosition_{};
+    Vec3 localScale_{1, 1, 1};
+
+    GameObject* parent_ = nullptr;
+    GameObject* firstChild_ = nullptr;
+    GameObject* lastChild_ = nullptr;
+    GameObject* prevSibling_ = nullptr;
+    GameObject* nextSibling_ = nullptr;
+    int childCount_ = 0;
+
+    std::vector<std::unique_ptr<Component>> components_;
+    int colliderCount_ = 0;  // lets the physics walk skip objects without colliders
+};
+
+template <class T>
+T* GameObject::GetComponent() const {
+    for (const auto& c : components_) {
+        if (c->destroyed()) continue;
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren() const {
+    if (!activeInHierarchy_) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto* c = firstChild_; c; c = c->nextSibling_) {
+        if (auto* t = c->GetComponentInChildren<T>()) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::AddComponent() {
+    auto component = std::make_unique<T>();
+    component->hooks_ = HookMaskOf<T>();
+    return static_cast<T*>(AddComponent(std::move(component)));
+}
+
+}  // namespace engine

@@ -1,0 +1,448 @@
+#include "engine/core/world.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/data/registry.hpp"
+#include "engine/log/log.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/prefs/pref_store.hpp"
+#include "engine/scene/scene_manager.hpp"
+
+namespace engine {
+
+namespace {
+World* g_current = nullptr;
+std::uint64_t g_nextSerial = 1;  // object and component serials, unique for the whole process
+
+class CopyRemap : public RefRemap {
+public:
+    explicit CopyRemap(const std::vector<std::pair<const GameObject*, GameObject*>>& map)
+        : map_(map) {}
+    GameObject* Map(GameObject* original) const override {
+        for (const auto& [from, to] : map_) {
+            if (from == original) return to;
+        }
+        return original;
+    }
+
+private:
+    const std::vector<std::pair<const GameObject*, GameObject*>>& map_;
+};
+}  // namespace
+
+World::World()
+    : physics_(std::make_unique<PhysicsWorld>()),
+      scenes_(std::make_unique<SceneManager>(*this)),
+      log_(std::make_unique<Log>()) {
+    previous_ = g_current;
+    g_current = this;
+    auto makeHolder = [this](const char* name, bool active) {
+        auto* holder = NewObject(name);
+        holder->isRootHolder_ = true;
+        holder->activeSelf_ = active;
+        holder->activeInHierarchy_ = active;
+        return holder;
+    };
+    sceneRoot_ = makeHolder("<scene>", true);
+    keptRoot_ = makeHolder("<kept>", true);
+    templateRoot_ = makeHolder("<templates>", false);
+}
+
+World::~World() {
+    // Tear down while this world is still current, so destroy hooks and refs see it.
+    g_current = this;
+    for (auto* holder : {sceneRoot_, keptRoot_, templateRoot_}) {
+        while (auto* c = holder->firstChild()) FreeTree(*c);
+    }
+    scheduler_.StopAllOf(*sceneRoot_);
+    slots_.clear();
+    g_current = previous_;
+}
+
+World& World::current() {
+    if (!g_current) throw std::logic_error("no world is running");
+    return *g_current;
+}
+
+World* World::currentOrNull() { return g_current; }
+
+Time& Time::Now() { return World::current().time(); }
+
+GameObject* World::NewObject(std::string name) {
+    std::uint32_t slot = 0;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    auto object = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
+    object->slot_ = slot;
+    object->serial_ = g_nextSerial++;
+    auto* raw = object.get();
+    slots_[slot] = std::move(object);
+    ++liveObjects_;
+    return raw;
+}
+
+GameObject* World::CreateObject(std::string name, GameObject* parent) {
+    auto* object = NewObject(std::move(name));
+    object->LinkLast(parent ? parent : sceneRoot_);
+    object->RefreshActiveInHierarchy();
+    return object;
+}
+
+void World::Register(Component& component) {
+    component.serial_ = g_nextSerial++;
+    if (component.hooks_ & kHookUpdate) updaters_.push_back(&component);
+    if (component.hooks_ & kHookLateUpdate) lateUpdaters_.push_back(&component);
+    if (component.hooks_ & kHookAppPause) appPauseListeners_.push_back(&component);
+    if (auto* collider = dynamic_cast<Collider2D*>(&component)) {
+        component.isCollider_ = true;
+        ++component.owner_->colliderCount_;
+        physics_->Add(*collider);
+    }
+}
+
+void World::Awake(Component& component) {
+    if (component.awoken_ || component.destroyed_) return;
+    component.awoken_ = true;
+    component.Awake();
+    if (!component.startQueued_ && !component.destroyed_) {
+        component.startQueued_ = true;
+        startQueue_.push_back(&component);
+    }
+}
+
+void World::AwakeTree(GameObject& root) {
+    if (!root.activeInHierarchy_) return;
+    // Components may add children or destroy things while waking; walk a snapshot of the tree.
+    std::vector<GameObject*> order;
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        order.push_back(o);
+        std::vector<GameObject*> children;
+        for (auto* c = o->firstChild_; c; c = c->nextSibling_) children.push_back(c);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    for (auto* o : order) {
+        if (!o->activeInHierarchy_) continue;
+        for (std::size_t i = 0; i < o->components_.size(); ++i) Awake(*o->components_[i]);
+    }
+}
+
+void World::OnBecameActive(GameObject& object) {
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        Awake(*object.components_[i]);
+    }
+}
+
+void World::OnBecameInactive(GameObject& object) { scheduler_.StopAllOf(object); }
+
+GameObject* World::CopyTree(const GameObject& original, GameObject* parent,
+                            std::vector<std::pair<const GameObject*, GameObject*>>& map) {
+    auto* copy = NewObject(original.name_);
+    copy->tag_ = original.tag_;
+    copy->activeSelf_ = original.activeSelf_;
+    copy->localPosition_ = original.localPosition_;
+    copy->localScale_ = original.localScale_;
+    copy->LinkLast(parent);
+    map.emplace_back(&original, copy);
+    for (const auto& c : original.components_) {
+        if (c->destroyed_) continue;
+        auto clone = Registry::Global().Clone(*c);
+        clone->type_ = c->type_;
+        clone->hooks_ = c->hooks_;
+        clone->owner_ = copy;
+        auto* raw = clone.get();
+        copy->components_.push_back(std::move(clone));
+        Register(*raw);
+    }
+    for (auto* c = original.firstChild_; c; c = c->nextSibling_) CopyTree(*c, copy, map);
+    return copy;
+}
+
+GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
+    std::vector<std::pair<const GameObject*, GameObject*>> map;
+    auto* copy = CopyTree(original, parent ? parent : sceneRoot_, map);
+    const CopyRemap remap(map);
+    for (const auto& [from, to] : map) {
+        for (const auto& c : to->components_) {
+            if (!c->type_) continue;
+            for (const auto& field : c->type_->fields) {
+                if (field.remap) field.remap(*c, remap);
+            }
+        }
+    }
+    // Activity flags first (the copy starts inactive in the hierarchy), then the creation steps.
+    for (const auto& [from, to] : map) {
+        const bool parentActive = to->parent_ ? to->parent_->activeInHierarchy_ : false;
+        to->activeInHierarchy_ = to->activeSelf_ && parentActive;
+    }
+    AwakeTree(*copy);
+    return copy;
+}
+
+GameObject* World::Instantiate(const GameObject& original, const Vec3& worldPosition) {
+    // The creation steps see the copy already in place.
+    std::vector<std::pair<const GameObject*, GameObject*>> map;
+    auto* copy = CopyTree(original, sceneRoot_, map);
+    copy->localPosition_ = worldPosition;
+    const CopyRemap remap(map);
+    for (const auto& [from, to] : map) {
+        for (const auto& c : to->components_) {
+            if (!c->type_) continue;
+            for (const auto& field : c->type_->fields) {
+                if (field.remap) field.remap(*c, remap);
+            }
+        }
+        const bool parentActive = to->parent_ ? to->parent_->activeInHierarchy_ : false;
+        to->activeInHierarchy_ = to->activeSelf_ && parentActive;
+    }
+    AwakeTree(*copy);
+    return copy;
+}
+
+void World::Destroy(GameObject* object) {
+    if (!object || object->destroyPending_ || object->isRootHolder_) return;
+    object->destroyPending_ = true;
+    destroyQueue_.push_back(object);
+}
+
+void World::Destroy(Component* component) {
+    if (!component || component->destroyed_) return;
+    componentDestroyQueue_.push_back(component);
+}
+
+void World::DontDestroyOnLoad(GameObject* object) {
+    if (!object) return;
+    GameObject* root = object;
+    while (root->parent()) root = root->parent();
+    root->SetParent(keptRoot_, true);
+}
+
+GameObject* World::Find(std::string_view path) const {
+    const bool isPath = path.find('/') != std::string_view::npos;
+    const auto first = path.substr(0, path.find('/'));
+    for (auto* holder : {sceneRoot_, keptRoot_}) {
+        for (auto* root = holder->firstChild_; root; root = root->nextSibling_) {
+            if (!root->activeInHierarchy_) continue;
+            if (!isPath) {
+                // A plain name matches anywhere in the tree, first in hierarchy order.
+                std::vector<GameObject*> stack{root};
+                while (!stack.empty()) {
+                    auto* o = stack.back();
+                    stack.pop_back();
+                    if (o->name_ == path) return o;
+                    std::vector<GameObject*> children;
+                    for (auto* c = o->firstChild_; c; c = c->nextSibling_) {
+                        if (c->activeInHierarchy_) children.push_back(c);
+                    }
+                    for (auto it = children.rbegin(); it != children.rend(); ++it)
+                        stack.push_back(*it);
+                }
+                continue;
+            }
+            if (root->name_ != first) continue;
+            auto* found = root->FindChild(path.substr(first.size() + 1));
+            if (found && found->activeInHierarchy_) return found;
+        }
+    }
+    return nullptr;
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+    for (auto* holder : {sceneRoot_, keptRoot_}) {
+        std::vector<GameObject*> stack;
+        for (auto* r = holder->lastChild_; r; r = r->prevSibling_) stack.push_back(r);
+        while (!stack.empty()) {
+            auto* o = stack.back();
+            stack.pop_back();
+            if (!o->activeInHierarchy_) continue;
+            if (o->tag_ == tag) return o;
+            for (auto* c = o->lastChild_; c; c = c->prevSibling_) stack.push_back(c);
+        }
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> World::Roots() const {
+    std::vector<GameObject*> roots;
+    for (auto* holder : {sceneRoot_, keptRoot_}) {
+        for (auto* r = holder->firstChild_; r; r = r->nextSibling_) roots.push_back(r);
+    }
+    return roots;
+}
+
+GameObject* World::FindById(std::uint64_t id) const {
+    for (const auto& slot : slots_) {
+        if (slot && slot->serial_ == id && !slot->isRootHolder_) return slot.get();
+    }
+    return nullptr;
+}
+
+void World::StartPending() {
+    // Components created during a start wait for the next frame's start step.
+    std::vector<Component*> queue;
+    queue.swap(startQueue_);
+    for (auto* c : queue) {
+        if (c->destroyed_) continue;
+        if (!c->isActiveAndEnabled()) {
+            // Started later, when it is first enabled and active at a start step.
+            startQueue_.push_back(c);
+            continue;
+        }
+        c->started_ = true;
+        c->Start();
+    }
+}
+
+void World::RunUpdates(std::uint32_t hook) {
+    auto& list = hook == kHookUpdate ? updaters_ : lateUpdaters_;
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = list[i];
+        if (!c->started_ || !c->isActiveAndEnabled()) continue;
+        if (hook == kHookUpdate) {
+            c->Update();
+        } else {
+            c->LateUpdate();
+        }
+    }
+}
+
+void World::DeliverAppPause() {
+    for (const bool paused : pendingAppPause_) {
+        const std::size_t count = appPauseListeners_.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Component* c = appPauseListeners_[i];
+            if (c->awoken_ && c->isActiveAndEnabled()) c->OnApplicationPause(paused);
+        }
+    }
+    pendingAppPause_.clear();
+}
+
+void World::FreeTree(GameObject& object) {
+    while (auto* c = object.firstChild_) FreeTree(*c);
+    scheduler_.StopAllOf(object);
+    for (auto& c : object.components_) {
+        if (c->destroyed_) continue;
+        if (c->awoken_) c->OnDestroy();
+        c->destroyed_ = true;
+        if (c->isCollider_) physics_->Remove(static_cast<Collider2D&>(*c));
+    }
+    object.Unlink();
+    componentListsDirty_ = true;
+    freeSlots_.push_back(object.slot_);
+    --liveObjects_;
+    slots_[object.slot_].reset();
+}
+
+void World::ApplyDestroys() {
+    while (!componentDestroyQueue_.empty()) {
+        std::vector<Component*> queue;
+        queue.swap(componentDestroyQueue_);
+        for (auto* c : queue) {
+            if (c->destroyed_) continue;
+            scheduler_.StopAll(*c);
+            if (c->awoken_) c->OnDestroy();
+            c->destroyed_ = true;
+            if (c->isCollider_) {
+                --c->owner_->colliderCount_;
+                physics_->Remove(static_cast<Collider2D&>(*c));
+            }
+            componentListsDirty_ = true;
+        }
+    }
+    while (!destroyQueue_.empty()) {
+        std::vector<GameObject*> queue;
+        queue.swap(destroyQueue_);
+        // An object queued for removal may sit under another one that goes too: free each once,
+        // through its topmost queued ancestor.
+        for (auto* o : queue) {
+            bool underQueued = false;
+            for (auto* p = o->parent_; p; p = p->parent_) underQueued |= p->destroyPending_;
+            o->destroyPending_ = underQueued;  // keeps the flag only for those freed with a parent
+        }
+        for (auto* o : queue) {
+            if (!o->destroyPending_) {
+                o->destroyPending_ = true;
+                FreeTree(*o);
+            }
+        }
+    }
+    CompactComponentLists();
+}
+
+void World::CompactComponentLists() {
+    if (!componentListsDirty_) return;
+    componentListsDirty_ = false;
+    auto gone = [](Component* c) { return c->destroyed_; };
+    std::erase_if(updaters_, gone);
+    std::erase_if(lateUpdaters_, gone);
+    std::erase_if(appPauseListeners_, gone);
+    std::erase_if(startQueue_, gone);
+    // Components of freed objects were destroyed above, so no list holds a freed pointer; the
+    // components themselves are gone with their objects.
+}
+
+void World::MoveRoot(GameObject& object, GameObject& holder) {
+    object.Unlink();
+    object.LinkLast(&holder);
+    object.RefreshActiveInHierarchy();
+}
+
+void World::ClearScene() {
+    while (auto* c = sceneRoot_->firstChild_) FreeTree(*c);
+    for (auto& t : sceneTemplates_) {
+        if (auto* o = t.get()) FreeTree(*o);
+    }
+    sceneTemplates_.clear();
+    std::erase_if(destroyQueue_, [this](GameObject* o) {
+        return slots_[o->slot_].get() != o;  // freed above
+    });
+    CompactComponentLists();
+}
+
+void World::RunFrame(double unscaledDt) {
+    time_.BeginFrame(unscaledDt);
+    input_.BeginFrame();                         // 1. input
+    DeliverAppPause();                           //    and the app's trips to the background
+    physics_->Step();                            // 2. colliders follow objects; trigger enters
+    StartPending();                              // 3. start
+    RunUpdates(kHookUpdate);                     // 4. per-frame step
+    scheduler_.ResumeTimed(time_);               // 5. sequences and delayed invokes
+    RunUpdates(kHookLateUpdate);                 // 6. late step
+    if (onRender) onRender();                    // 7. render
+    scheduler_.ResumeEndOfFrame(time_);          // 8. end-of-frame waits
+    ApplyDestroys();                             // 9. destroys, scene loads, preference commit
+    scenes_->EndOfFrame();
+    if (prefs_) prefs_->EndFrame();
+    time_.EndFrame();                            // 10. clocks
+    if (onFrameEnd) onFrameEnd();
+}
+
+// Component conveniences that reach the world.
+void Component::StartCoroutine(std::string_view name, Sequence sequence) {
+    owner_->world().scheduler().Start(*this, name, std::move(sequence));
+}
+void Component::StartCoroutine(Sequence sequence) {
+    owner_->world().scheduler().Start(*this, "", std::move(sequence));
+}
+void Component::StopCoroutine(std::string_view name) {
+    owner_->world().scheduler().Stop(*this, name);
+}
+void Component::StopAllCoroutines() { owner_->world().scheduler().StopAll(*this); }
+void Component::Invoke(std::string_view operation, float delay) {
+    auto& world = owner_->world();
+    world.scheduler().Invoke(*this, operation, world.time().time() + static_cast<double>(delay));
+}
+void Component::CancelInvoke(std::string_view operation) {
+    owner_->world().scheduler().CancelInvoke(*this, operation);
+}
+
+}  // namespace engine

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object.hpp"
+#include "engine/input/input.hpp"
+#include "engine/random/random.hpp"
+#include "engine/sequence/scheduler.hpp"
+#include "engine/time/time.hpp"
+
+namespace engine {
+
+class Collider2D;
+class PhysicsWorld;
+class SceneManager;
+class PrefStore;
+class Log;
+class AudioBackend;
+
+// The size of the screen in pixels, origin at the top left.
+struct Screen {
+    int width = 1080;
+    int height = 1920;
+};
+
+// Everything a running game has: the objects of the scenes, the frame, the clocks, the random
+// generator, input, sequences, physics and scene loading. One world is current at a time; the
+// components reach it through the engine's static helpers (Time, Random, Input, ...).
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World& current();
+    static World* currentOrNull();
+
+    // Objects. New objects go into the active scene as roots.
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+    // Deep copy of a template (or any object) with references inside the copy pointing into the
+    // copy. The creation steps of every component of the copy have run when it returns.
+    GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
+    GameObject* Instantiate(const GameObject& original, const Vec3& worldPosition);
+    // Takes effect at the end of the frame; until then the object is still in place.
+    void Destroy(GameObject* object);
+    void Destroy(Component* component);
+    void DontDestroyOnLoad(GameObject* object);
+
+    // Active objects only, like the game's lookups: a name, or a slash-separated path from a root.
+    GameObject* Find(std::string_view path) const;
+    GameObject* FindWithTag(std::string_view tag) const;
+    // The roots of the active scene followed by the objects kept across loads.
+    std::vector<GameObject*> Roots() const;
+    GameObject* FindById(std::uint64_t id) const;
+    template <class T>
+    T* FindComponent() const;
+
+    // Hidden holders: the active scene's root, the root of kept objects, the root of templates.
+    GameObject& sceneRoot() const { return *sceneRoot_; }
+    GameObject& keptRoot() const { return *keptRoot_; }
+    GameObject& templateRoot() const { return *templateRoot_; }
+
+    // One frame in the engine's fixed order (input, physics, start, update, sequences, late step,
+    // render, end of frame, destroys and loads, clocks). `unscaledDt` is the real step.
+    void RunFrame(double unscaledDt);
+    // Called between the late step and the end-of-frame waits (the window draws there).
+    std::function<void()> onRender;
+    // Called once each frame after the destroys, loads and preference commit.
+    std::function<void()> onFrameEnd;
+
+    // Sends the app to the background (true) or brings it back (false), in the next frame.
+    void QueueAppPause(bool paused) { pendingAppPause_.push_back(paused); }
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Random& random() { return random_; }
+    Input& input() { return input_; }
+    Scheduler& scheduler() { return scheduler_; }
+    PhysicsWorld& physics() { return *physics_; }
+    SceneManager& scenes() { return *scenes_; }
+    Screen& screen() { return screen_; }
+    Log& log() { return *log_; }
+    // The store is optional (a world in a unit test may run without one).
+    PrefStore* prefs() const { return prefs_; }
+    void setPrefs(PrefStore* prefs) { prefs_ = prefs; }
+    AudioBackend* audio() const { return audio_; }
+    void setAudio(AudioBackend* audio) { audio_ = audio; }
+    bool quitRequested() const { return quitRequested_; }
+    void RequestQuit() { quitRequested_ = true; }
+
+    std::size_t objectCount() const { return liveObjects_; }
+    GameObject* slotObject(std::uint32_t slot) const {
+        return slot < slots_.size() ? slots_[slot].get() : nullptr;
+    }
+
+    // Used by the scene loader: destroys the active scene's objects and templates (not the kept
+    // objects) now.
+    void ClearScene();
+    void AddSceneTemplate(GameObject& object) { sceneTemplates_.push_back(object.ref()); }
+    // Moves a root into one of the hidden holders, waking it when the holder is active.
+    void MoveRoot(GameObject& object, GameObject& holder);
+    // Frees an object and its subtree at once (loading failures, tear-down).
+    void FreeNow(GameObject& object) { FreeTree(object); }
+    // Runs the creation step of every component in a freshly built subtree (hierarchy order).
+    void AwakeTree(GameObject& root);
+
+private:
+    friend class GameObject;
+    friend class Component;
+
+    GameObject* NewObject(std::string name);
+    void Register(Component& component);
+    void Awake(Component& component);
+    void OnBecameActive(GameObject& object);
+    void OnBecameInactive(GameObject& object);
+    void StartPending();
+    void RunUpdates(std::uint32_t hook);
+    void DeliverAppPause();
+    void ApplyDestroys();
+    void FreeTree(GameObject& object);
+    void CompactComponentLists();
+    GameObject* CopyTree(const GameObject& original, GameObject* parent,
+                         std::vector<std::pair<const GameObject*, GameObject*>>& map);
+
+    std::vector<std::unique_ptr<GameObject>> slots_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::size_t liveObjects_ = 0;
+
+    GameObject* sceneRoot_ = nullptr;
+    GameObject* keptRoot_ = nullptr;
+    GameObject* templateRoot_ = nullptr;
+
+    // Components in creation order, and the subsets that take part in the per-frame walks.
+    std::vector<Component*> updaters_;
+    std::vector<Component*> lateUpdaters_;
+    std::vector<Component*> appPauseListeners_;
+    std::vector<Component*> startQueue_;
+    bool componentListsDirty_ = false;
+
+    std::vector<ObjectRef> sceneTemplates_;
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<Component*> componentDestroyQueue_;
+    std::vector<bool> pendingAppPause_;
+
+    Time time_;
+    Random random_;
+    Input input_;
+    Scheduler scheduler_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<Log> log_;
+    Screen screen_;
+    PrefStore* prefs_ = nullptr;
+    AudioBackend* audio_ = nullptr;
+    bool quitRequested_ = false;
+    World* previous_ = nullptr;
+};
+
+template <class T>
+T* World::FindComponent() const {
+    for (auto* root : Roots()) {
+        if (auto* c = root->GetComponentInChildren<T>()) return c;
+    }
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#include "engine/data/engine_types.hpp"
+
+#include "engine/anim/animator.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace engine {
+
+void RegisterEngineTypes(Registry& r) {
+    TypeBuilder<BoxCollider2D>(r, "BoxCollider2D")
+        .EnabledField()
+        .Field("size", &BoxCollider2D::size)
+        .Field("offset", &BoxCollider2D::offset)
+        .Field("isTrigger", &BoxCollider2D::isTrigger);
+    TypeBuilder<CircleCollider2D>(r, "CircleCollider2D")
+        .EnabledField()
+        .Field("radius", &CircleCollider2D::radius)
+        .Field("offset", &CircleCollider2D::offset)
+        .Field("isTrigger", &CircleCollider2D::isTrigger);
+
+    TypeBuilder<RectTransform>(r, "RectTransform")
+        .Field("size", &RectTransform::size)
+        .Field("pivot", &RectTransform::pivot);
+    TypeBuilder<Text>(r, "Text")
+        .EnabledField()
+        .Field("text", &Text::text)
+        .Field("color", &Text::color)
+        .Field("fontSize", &Text::fontSize)
+        .Field("alignment", &Text::alignment);
+    TypeBuilder<Image>(r, "Image")
+        .EnabledField()
+        .Field("sprite", &Image::sprite)
+        .Field("color", &Image::color)
+        .Field("fillAmount", &Image::fillAmount)
+        .Field("filled", &Image::filled)
+        .Field("preserveAspect", &Image::preserveAspect);
+    TypeBuilder<Canvas>(r, "Canvas").Field("referenceSize", &Canvas::referenceSize);
+    TypeBuilder<Camera>(r, "Camera")
+        .Field("orthographicSize", &Camera::orthographicSize)
+        .Field("backgroundColor", &Camera::backgroundColor);
+
+    TypeBuilder<Animator>(r, "Animator")
+        .EnabledField()
+        .Field("states", &Animator::states)
+        .Field("state", &Animator::state)
+        .Field("normalizedTime", &Animator::normalizedTime)
+        .Field("playing", &Animator::playing)
+        .Field("parameters", &Animator::parameters);
+    TypeBuilder<ParticleSystem>(r, "ParticleSystem")
+        .Field("playing", &ParticleSystem::playing)
+        .Field("playOnAwake", &ParticleSystem::playOnAwake)
+        .Op("Play", &ParticleSystem::Play)
+        .Op("Stop", &ParticleSystem::Stop);
+    TypeBuilder<AudioSource>(r, "AudioSource")
+        .Field("clip", &AudioSource::clip)
+        .Field("playing", &AudioSource::playing)
+        .Field("mute", &AudioSource::mute)
+        .Field("volume", &AudioSource::volume)
+        .Field("loop", &AudioSource::loop)
+        .Field("playOnAwake", &AudioSource::playOnAwake)
+        .Op("Play", &AudioSource::Play)
+        .Op("Stop", &AudioSource::Stop);
+}
+
+}  // namespace engine

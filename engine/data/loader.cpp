@@ -1,0 +1,220 @@
+#include "engine/data/loader.hpp"
+
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "engine/core/world.hpp"
+#include "engine/data/registry.hpp"
+
+namespace engine {
+
+namespace {
+
+struct PendingComponent {
+    Component* component;
+    const Json* data;
+    std::string objectPath;
+};
+
+class FileRefs : public RefResolver {
+public:
+    FileRefs(const std::vector<GameObject*>& roots, const std::map<std::string, GameObject*>& ids)
+        : roots_(roots), ids_(ids) {}
+
+    GameObject* Resolve(const std::string& reference) const override {
+        if (!reference.empty() && reference[0] == '#') {
+            auto it = ids_.find(reference.substr(1));
+            if (it == ids_.end()) throw CodecError("no object with id '" + reference + "'");
+            return it->second;
+        }
+        const auto slash = reference.find('/');
+        const auto first = reference.substr(0, slash);
+        for (auto* root : roots_) {
+            if (root->name() != first) continue;
+            if (slash == std::string::npos) return root;
+            if (auto* found = root->FindChild(std::string_view(reference).substr(slash + 1)))
+                return found;
+        }
+        throw CodecError("no object at '" + reference + "'");
+    }
+
+private:
+    const std::vector<GameObject*>& roots_;
+    const std::map<std::string, GameObject*>& ids_;
+};
+
+class Builder {
+public:
+    Builder(World& world, std::string label) : world_(world), label_(std::move(label)) {}
+
+    [[noreturn]] void Fail(const std::string& objectPath, const std::string& what) const {
+        throw DataError(label_ + ": object '" + objectPath + "': " + what);
+    }
+
+    GameObject* Build(const Json& data, GameObject* parent, const std::string& parentPath) {
+        if (!data.is_object()) {
+            throw DataError(label_ + ": under '" + parentPath + "': an object must be {...}");
+        }
+        const std::string name = data.value("name", std::string());
+        const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        if (name.empty()) Fail(path, "field 'name': every object needs a name");
+        static const std::set<std::string> known = {"name",  "tag",        "active",  "id",
+                                                    "position", "scale", "components", "children",
+                                                    "comment"};
+        for (const auto& [key, value] : data.items()) {
+            if (!known.contains(key)) Fail(path, "field '" + key + "': unknown object field");
+        }
+        auto* object = world_.CreateObject(name, parent);
+        try {
+            static const FileRefs none({}, {});
+            if (data.contains("tag")) {
+                std::string tag;
+                Codec<std::string>::Load(data["tag"], none, tag);
+                object->setTag(tag);
+            }
+            if (data.contains("active")) {
+                bool active = true;
+                Codec<bool>::Load(data["active"], none, active);
+                object->SetActive(active);
+            }
+            if (data.contains("position")) {
+                Vec3 p;
+                Codec<Vec3>::Load(data["position"], none, p);
+                object->setLocalPosition(p);
+            }
+            if (data.contains("scale")) {
+                Vec3 s;
+                Codec<Vec3>::Load(data["scale"], none, s);
+                object->setLocalScale(s);
+            }
+        } catch (const CodecError& e) {
+            Fail(path, e.what());
+        }
+        if (data.contains("id")) {
+            if (!data["id"].is_string()) Fail(path, "field 'id': expected a string");
+            if (!ids_.emplace(data["id"].get<std::string>(), object).second)
+                Fail(path, "field 'id': the id '" + data["id"].get<std::string>() +
+                               "' is used twice");
+        }
+        if (data.contains("components")) {
+            const auto& components = data["components"];
+            if (!components.is_array()) Fail(path, "field 'components': expected a list");
+            for (const auto& c : components) AddComponent(*object, c, path);
+        }
+        if (data.contains("children")) {
+            const auto& children = data["children"];
+            if (!children.is_array()) Fail(path, "field 'children': expected a list");
+            for (const auto& child : children) Build(child, object, path);
+        }
+        return object;
+    }
+
+    void AddComponent(GameObject& object, const Json& data, const std::string& path) {
+        if (!data.is_object() || !data.contains("type") || !data["type"].is_string())
+            Fail(path, "field 'components': each component needs a \"type\"");
+        const auto typeName = data["type"].get<std::string>();
+        const auto* type = Registry::Global().Find(typeName);
+        if (!type) Fail(path, "field 'components': unknown component type '" + typeName + "'");
+        auto component = Registry::Global().Create(*type);
+        auto* raw = object.AddComponent(std::move(component));
+        pending_.push_back({raw, &data, path});
+    }
+
+    void LoadFields(const std::vector<GameObject*>& roots) {
+        const FileRefs refs(roots, ids_);
+        for (const auto& p : pending_) {
+            const auto* type = p.component->type();
+            for (const auto& [key, value] : p.data->items()) {
+                if (key == "type" || key == "comment") continue;
+                const auto* field = type->field(key);
+                const std::string where = "field '" + type->name + "." + key + "': ";
+                if (!field) {
+                    if (key == "enabled" && value.is_boolean()) {
+                        p.component->enabled = value.get<bool>();
+                        continue;
+                    }
+                    Fail(p.objectPath, where + "unknown field");
+                }
+                try {
+                    field->load(*p.component, value, refs);
+                } catch (const FieldError& e) {
+                    Fail(p.objectPath, where + e.what());
+                } catch (const CodecError& e) {
+                    Fail(p.objectPath, where + e.what());
+                }
+            }
+        }
+        for (const auto& p : pending_) {
+            const auto* type = p.component->type();
+            if (!type->validate) continue;
+            try {
+                type->validate(*p.component);
+            } catch (const FieldError& e) {
+                Fail(p.objectPath, "field '" + type->name + "." + e.field() + "': " + e.what());
+            }
+        }
+    }
+
+private:
+    World& world_;
+    std::string label_;
+    std::map<std::string, GameObject*> ids_;
+    std::vector<PendingComponent> pending_;
+};
+
+std::vector<GameObject*> ListOf(const Json& document, const char* key, const std::string& label) {
+    if (!document.contains(key)) return {};
+    if (!document[key].is_array()) throw DataError(label + ": \"" + key + "\" must be a list");
+    return {};
+}
+
+}  // namespace
+
+void LoadSceneJson(World& world, const Json& document, const std::string& label) {
+    if (!document.is_object()) throw DataError(label + ": a scene file must be {...}");
+    for (const auto& [key, value] : document.items()) {
+        if (key != "objects" && key != "templates" && key != "comment")
+            throw DataError(label + ": unknown top-level field '" + key + "'");
+    }
+    ListOf(document, "objects", label);
+    ListOf(document, "templates", label);
+
+    // Everything is built inactive under the template holder first, so that no creation step runs
+    // before every reference of the file is set. Templates stay there and go with their scene.
+    Builder builder(world, label);
+    std::vector<GameObject*> roots;
+    std::vector<GameObject*> templates;
+    auto& staging = world.templateRoot();
+    if (document.contains("templates")) {
+        for (const auto& t : document["templates"]) templates.push_back(builder.Build(t, &staging, ""));
+    }
+    if (document.contains("objects")) {
+        for (const auto& o : document["objects"]) roots.push_back(builder.Build(o, &staging, ""));
+    }
+    std::vector<GameObject*> all = roots;
+    all.insert(all.end(), templates.begin(), templates.end());
+    try {
+        builder.LoadFields(all);
+    } catch (...) {
+        for (auto* o : all) world.FreeNow(*o);
+        throw;
+    }
+    for (auto* t : templates) world.AddSceneTemplate(*t);
+    for (auto* root : roots) world.MoveRoot(*root, world.sceneRoot());
+}
+
+void LoadSceneFile(World& world, const std::filesystem::path& file) {
+    std::ifstream in(file);
+    const std::string label = file.filename().string();
+    if (!in) throw DataError(file.string() + ": can't read the scene file");
+    Json document;
+    try {
+        document = Json::parse(in);
+    } catch (const Json::exception& e) {
+        throw DataError(label + ": not valid JSON: " + e.what());
+    }
+    LoadSceneJson(world, document, label);
+}
+
+}  // namespace engine

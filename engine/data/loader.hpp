@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class World;
+class GameObject;
+
+// A scene file that can't be used. The message names the file, the object and the field.
+class DataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a scene file into the active scene of `world`:
+//
+//   {"templates": [object, ...], "objects": [object, ...]}
+//   object: {"name": "...", "tag": "...", "active": true, "id": "...", "position": [x, y, z],
+//            "scale": [x, y, z], "components": [{"type": "Name", field: value, ...}, ...],
+//            "children": [object, ...]}
+//
+// A reference to an object is "#id" (an object's "id" in the same file) or a path of names from a
+// root of the file ("Canvas/GamePanel"). Templates are read once per file and kept, like assets;
+// scene objects are created anew at each load and woken in hierarchy order once every field of
+// every object is set.
+void LoadSceneFile(World& world, const std::filesystem::path& file);
+
+// Builds objects from an already parsed document, for tests and benchmarks that build scenes in
+// code. `label` stands for the file name in messages.
+void LoadSceneJson(World& world, const nlohmann::json& document, const std::string& label);
+
+}  // namespace engine

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+
+namespace engine {
+
+// A 2D collider on a scene object. Its shape follows the object's world position and scale; the
+// physics step syncs it once per frame, and queries see that synced shape (as the player saw it).
+class Collider2D : public Component {
+public:
+    Vec2 offset{};
+    bool isTrigger = false;
+
+    // World-space bounds from the last sync.
+    float minX() const { return minX_; }
+    float minY() const { return minY_; }
+    float maxX() const { return maxX_; }
+    float maxY() const { return maxY_; }
+    bool OverlapPoint(Vec2 point) const;
+    bool Overlaps(const Collider2D& other) const;
+
+protected:
+    friend class PhysicsWorld;
+    virtual void Sync(const Vec3& worldPosition, const Vec3& worldScale) = 0;
+    virtual bool ContainsSynced(Vec2 point) const = 0;
+    void SetBounds(float x0, float y0, float x1, float y1) {
+        minX_ = x0;
+        minY_ = y0;
+        maxX_ = x1;
+        maxY_ = y1;
+    }
+
+    float minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+    bool synced_ = false;
+    int index_ = -1;  // place in the physics world's list
+    int drawOrder_ = 0;
+    bool zoneTracked_ = false;
+};
+
+class BoxCollider2D : public Collider2D {
+public:
+    Vec2 size{1, 1};
+
+protected:
+    void Sync(const Vec3& worldPosition, const Vec3& worldScale) override;
+    bool ContainsSynced(Vec2 point) const override;
+};
+
+class CircleCollider2D : public Collider2D {
+public:
+    float radius = 0.5f;
+
+protected:
+    void Sync(const Vec3& worldPosition, const Vec3& worldScale) override;
+    bool ContainsSynced(Vec2 point) const override;
+
+private:
+    float cx_ = 0, cy_ = 0, r_ = 0;
+};
+
+// The colliders of the world: point queries and trigger-enter notifications. Queries return hits
+// front to back: the collider drawn last (on top) comes first.
+class PhysicsWorld {
+public:
+    void Add(Collider2D& collider);
+    void Remove(Collider2D& collider);
+
+    // Syncs every collider of an active object with its transform, then tells each trigger zone
+    // (and the collider that entered it) about colliders that overlap it now and did not before.
+    void Step();
+
+    // Every enabled collider of an active object under the point, front to back.
+    void OverlapPointAll(Vec2 point, std::vector<Collider2D*>& hits) const;
+    std::vector<Collider2D*> OverlapPointAll(Vec2 point) const;
+    Collider2D* OverlapPoint(Vec2 point) const;
+    // The same without the front-to-back ordering, for callers that only count.
+    void OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& hits) const;
+
+    std::size_t colliderCount() const { return colliders_.size(); }
+
+private:
+    struct TriggerState {
+        Collider2D* trigger;
+        std::vector<std::uint64_t> inside;  // serials of colliders overlapping at the last step
+        std::vector<std::uint64_t> now;
+    };
+    void SyncTree(GameObject& object, const Vec3& parentPosition, const Vec3& parentScale,
+                  int& order);
+    bool Live(const Collider2D& c) const;
+
+    std::vector<Collider2D*> colliders_;
+    std::vector<TriggerState> triggers_;
+    std::vector<Collider2D*> entered_;
+    std::vector<Collider2D*> enteredZone_;
+};
+
+}  // namespace engine

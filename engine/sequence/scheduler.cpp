@@ -1,0 +1,219 @@
+#include "engine/sequence/scheduler.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/world.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/log/log.hpp"
+
+namespace engine {
+
+namespace {
+
+// Scaled waits compare clocks that are sums of frame steps; a tolerance far below one frame keeps
+// a 0.1 s wait at 6 frames of 1/60 s instead of 7 when the sum lands a hair short.
+constexpr double kClockTolerance = 1e-6;
+
+Sequence::promise_type& PromiseOf(Sequence::Handle handle) { return handle.promise(); }
+
+}  // namespace
+
+void WaitForSeconds::await_suspend(Sequence::Handle handle) const {
+    auto& time = World::current().time();
+    auto& wait = PromiseOf(handle).wait;
+    wait.kind = WaitKind::ScaledSeconds;
+    wait.until = time.time() + static_cast<double>(seconds_);
+    wait.sinceFrame = time.frameCount();
+}
+
+void WaitForSecondsRealtime::await_suspend(Sequence::Handle handle) const {
+    auto& time = World::current().time();
+    auto& wait = PromiseOf(handle).wait;
+    wait.kind = WaitKind::RealSeconds;
+    wait.until = time.unscaledTime() + static_cast<double>(seconds_);
+    wait.sinceFrame = time.frameCount();
+}
+
+void WaitForNextFrame::await_suspend(Sequence::Handle handle) const {
+    auto& wait = PromiseOf(handle).wait;
+    wait.kind = WaitKind::NextFrame;
+    wait.sinceFrame = World::current().time().frameCount();
+}
+
+void WaitForEndOfFrame::await_suspend(Sequence::Handle handle) const {
+    auto& wait = PromiseOf(handle).wait;
+    wait.kind = WaitKind::EndOfFrame;
+    wait.sinceFrame = World::current().time().frameCount();
+}
+
+void WaitUntil::await_suspend(Sequence::Handle handle) {
+    auto& wait = PromiseOf(handle).wait;
+    wait.kind = WaitKind::Condition;
+    wait.sinceFrame = World::current().time().frameCount();
+    wait.condition = std::move(condition_);
+}
+
+Scheduler::~Scheduler() {
+    for (auto& e : entries_) {
+        if (e.handle) e.handle.destroy();
+    }
+}
+
+void Scheduler::Start(Component& owner, std::string_view name, Sequence sequence) {
+    auto handle = sequence.release();
+    if (!handle) return;
+    if (!owner.gameObject().activeInHierarchy() || owner.destroyed()) {
+        Log::Line("Sequence " + std::string(name) + " not started: its object is inactive");
+        handle.destroy();
+        return;
+    }
+    entries_.push_back({handle, &owner, owner.gameObject().ref(), std::string(name)});
+    ++depth_;
+    Resume(entries_.size() - 1);
+    --depth_;
+    Sweep();
+}
+
+void Scheduler::Resume(std::size_t index) {
+    auto handle = entries_[index].handle;
+    entries_[index].running = true;
+    handle.resume();
+    // The walk may have grown the list; index stays valid because nothing is erased while a
+    // sequence is on the stack.
+    auto& entry = entries_[index];
+    entry.running = false;
+    if (handle.done()) {
+        if (auto error = handle.promise().error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                Log::Line("Sequence " + entry.name + " failed: " + e.what());
+            } catch (...) {
+                Log::Line("Sequence " + entry.name + " failed");
+            }
+        }
+        entry.dead = true;
+    }
+}
+
+void Scheduler::Stop(const Component& owner, std::string_view name) {
+    for (auto& e : entries_) {
+        if (e.owner == &owner && e.name == name) e.dead = true;
+    }
+    Sweep();
+}
+
+void Scheduler::StopAll(const Component& owner) {
+    for (auto& e : entries_) {
+        if (e.owner == &owner) e.dead = true;
+    }
+    for (auto& p : invokes_) {
+        if (p.owner == &owner) p.dead = true;
+    }
+    Sweep();
+}
+
+void Scheduler::StopAllOf(const GameObject& object) {
+    const auto id = object.id();
+    for (auto& e : entries_) {
+        if (e.object.serial() == id) e.dead = true;
+    }
+    for (auto& p : invokes_) {
+        if (p.object.serial() == id) p.dead = true;
+    }
+    Sweep();
+}
+
+bool Scheduler::IsRunning(const Component& owner, std::string_view name) const {
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return !e.dead && e.owner == &owner && e.name == name;
+    });
+}
+
+std::size_t Scheduler::runningCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.dead; }));
+}
+
+void Scheduler::Invoke(Component& owner, std::string_view operation, double at) {
+    invokes_.push_back({&owner, owner.gameObject().ref(), std::string(operation), at});
+}
+
+void Scheduler::CancelInvoke(const Component& owner, std::string_view operation) {
+    for (auto& p : invokes_) {
+        if (p.owner == &owner && (operation.empty() || p.operation == operation)) p.dead = true;
+    }
+}
+
+bool Scheduler::Due(const Entry& entry, const Time& time, bool endOfFrame) const {
+    const auto& wait = entry.handle.promise().wait;
+    if (endOfFrame) return wait.kind == WaitKind::EndOfFrame;
+    // A wait never ends in the step of the frame that began it.
+    if (wait.sinceFrame >= time.frameCount()) return false;
+    switch (wait.kind) {
+        case WaitKind::ScaledSeconds:
+            return time.time() + kClockTolerance >= wait.until;
+        case WaitKind::RealSeconds:
+            return time.unscaledTime() + kClockTolerance >= wait.until;
+        case WaitKind::NextFrame:
+            return true;
+        case WaitKind::Condition:
+            return wait.condition && wait.condition();
+        default:
+            return false;
+    }
+}
+
+void Scheduler::ResumeTimed(const Time& time) {
+    ++depth_;
+    // Sequences started during this walk wait for the next one.
+    const std::size_t count = entries_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (entries_[i].dead || entries_[i].running) continue;
+        if (Due(entries_[i], time, false)) Resume(i);
+    }
+    RunInvokes(time);
+    --depth_;
+    Sweep();
+}
+
+void Scheduler::ResumeEndOfFrame(const Time& time) {
+    ++depth_;
+    const std::size_t count = entries_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (entries_[i].dead || entries_[i].running) continue;
+        if (Due(entries_[i], time, true)) Resume(i);
+    }
+    --depth_;
+    Sweep();
+}
+
+void Scheduler::RunInvokes(const Time& time) {
+    const std::size_t count = invokes_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (invokes_[i].dead || time.time() + kClockTolerance < invokes_[i].at) continue;
+        invokes_[i].dead = true;
+        if (!invokes_[i].object) continue;
+        Component* owner = invokes_[i].owner;
+        const std::string operation = invokes_[i].operation;
+        if (!InvokeOperation(*owner, operation)) {
+            Log::Line("Invoke: no operation " + operation + " on " + owner->gameObject().name());
+        }
+    }
+}
+
+void Scheduler::Sweep() {
+    if (depth_ != 0) return;
+    auto dead = [](const Entry& e) { return e.dead && !e.running; };
+    for (auto& e : entries_) {
+        if (dead(e)) {
+            e.handle.destroy();
+            e.handle = {};
+        }
+    }
+    std::erase_if(entries_, [](const Entry& e) { return !e.handle; });
+    std::erase_if(invokes_, [](const Pending& p) { return p.dead; });
+}
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/ref.hpp"
+#include "engine/sequence/sequence.hpp"
+
+namespace engine {
+
+class Component;
+class Time;
+
+// Runs the timed sequences and delayed invokes of every component. A sequence belongs to a
+// component and dies with its object; stopping one marks it, and the coroutine frame is freed only
+// when it is not on the call stack, so a sequence may stop itself or the one that started it.
+class Scheduler {
+public:
+    Scheduler() = default;
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    void Start(Component& owner, std::string_view name, Sequence sequence);
+    void Stop(const Component& owner, std::string_view name);
+    void StopAll(const Component& owner);
+    // Every sequence and invoke owned by a component of this object.
+    void StopAllOf(const GameObject& object);
+    bool IsRunning(const Component& owner, std::string_view name) const;
+    std::size_t runningCount() const;
+
+    void Invoke(Component& owner, std::string_view operation, double at);
+    void CancelInvoke(const Component& owner, std::string_view operation);
+
+    // The sequence step of a frame: scaled, real-time, next-frame and condition waits whose time
+    // has come resume, then the delayed invokes that are due run.
+    void ResumeTimed(const Time& time);
+    void ResumeEndOfFrame(const Time& time);
+
+private:
+    struct Entry {
+        Sequence::Handle handle;
+        Component* owner;
+        ObjectRef object;
+        std::string name;
+        bool dead = false;
+        bool running = false;
+    };
+    struct Pending {
+        Component* owner;
+        ObjectRef object;
+        std::string operation;
+        double at;
+        bool dead = false;
+    };
+
+    void Resume(std::size_t index);
+    bool Due(const Entry& entry, const Time& time, bool endOfFrame) const;
+    void Sweep();
+    void RunInvokes(const Time& time);
+
+    std::vector<Entry> entries_;
+    std::vector<Pending> invokes_;
+    int depth_ = 0;  // nesting of resumes and walks; frames are freed only at depth 0
+};
+
+}  // namespace engine

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace engine {
+
+// What a suspended sequence waits for.
+enum class WaitKind {
+    None,           // not started yet
+    ScaledSeconds,  // until the game clock reaches `until` (stands still at time scale 0)
+    RealSeconds,    // until the unscaled clock reaches `until`
+    NextFrame,      // the sequence step of the next frame
+    EndOfFrame,     // after this frame's render
+    Condition,      // checked at every sequence step until it holds
+};
+
+struct WaitState {
+    WaitKind kind = WaitKind::None;
+    double until = 0;
+    long long sinceFrame = 0;
+    std::function<bool()> condition;
+};
+
+// A timed sequence: a coroutine that a component starts and the engine resumes after each wait.
+//
+//   Sequence Blink() {
+//       co_await WaitForSeconds(0.5f);
+//       ...
+//   }
+class Sequence {
+public:
+    struct promise_type {
+        WaitState wait;
+        std::exception_ptr error;
+
+        Sequence get_return_object() {
+            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        // The scheduler takes the sequence first and then runs it up to its first wait.
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { error = std::current_exception(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Sequence() = default;
+    explicit Sequence(Handle handle) : handle_(handle) {}
+    Sequence(Sequence&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Sequence& operator=(Sequence&& other) noexcept {
+        if (this != &other) {
+            if (handle_) handle_.destroy();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    Sequence(const Sequence&) = delete;
+    Sequence& operator=(const Sequence&) = delete;
+    ~Sequence() {
+        if (handle_) handle_.destroy();
+    }
+
+    Handle release() { return std::exchange(handle_, {}); }
+
+private:
+    Handle handle_;
+};
+
+// Awaitables. Each has a real constructor (never brace-initialise one inside a co_await).
+class WaitForSeconds {
+public:
+    explicit WaitForSeconds(float seconds) : seconds_(seconds) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Sequence::Handle handle) const;
+    void await_resume() const noexcept {}
+
+private:
+    float seconds_;
+};
+
+class WaitForSecondsRealtime {
+public:
+    explicit WaitForSecondsRealtime(float seconds) : seconds_(seconds) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Sequence::Handle handle) const;
+    void await_resume() const noexcept {}
+
+private:
+    float seconds_;
+};
+
+class WaitForNextFrame {
+public:
+    WaitForNextFrame() = default;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Sequence::Handle handle) const;
+    void await_resume() const noexcept {}
+};
+
+class WaitForEndOfFrame {
+public:
+    WaitForEndOfFrame() = default;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Sequence::Handle handle) const;
+    void await_resume() const noexcept {}
+};
+
+class WaitUntil {
+public:
+    explicit WaitUntil(std::function<bool()> condition) : condition_(std::move(condition)) {}
+    bool await_ready() const { return condition_(); }
+    void await_suspend(Sequence::Handle handle);
+    void await_resume() const noexcept {}
+
+private:
+    std::function<bool()> condition_;
+};
+
+}  // namespace engine

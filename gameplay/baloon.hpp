@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/core/component.hpp"
+#include "engine/physics/physics.hpp"
+
+namespace engine {
+class Registry;
+}
+
+namespace game {
+
+// Balloon type codes, fixed when a balloon is created.
+enum BaloonType : int {
+    kPlain = 0,
+    kToy = 1,
+    kInnerBaloons = 2,
+    kAddTime = 3,
+    kLoseTime = 4,
+    kBomb = 5,
+    kDoublePoints = 6,  // only ever set by scene data; the roll never gives it
+};
+
+// The root of every balloon: rolls the balloon's type on creation, shapes the balloon to match and
+// moves it by its own speed in the late step of every frame.
+class Baloon : public engine::Component {
+public:
+    engine::ObjectRef toyObjectHolder;
+    float movingSpeed = 0;
+    engine::ObjectRef particleHolder;
+    int baloonType = kPlain;
+
+    void Awake() override;
+    void LateUpdate() override;
+
+    // The type that a roll of `r` (0 to 59) gives a balloon.
+    static int TypeForRoll(int r);
+
+private:
+    void RollBaloon();
+    void RollInnerBaloon();
+    void AttachRandomToy();
+};
+
+// Gives the balloon picture on its object a random sprite from the controller's pictures.
+class BaloonImageChanger : public engine::Component {
+public:
+    void Awake() override;
+};
+
+// A trigger zone beyond the play field that removes every balloon entering it.
+class BaloonsDestroyer : public engine::Component {
+public:
+    void OnTriggerEnter2D(engine::Collider2D& other) override;
+};
+
+void RegisterBaloons(engine::Registry& registry);
+
+}  // namespace game

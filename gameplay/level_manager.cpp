@@ -1,0 +1,181 @@
+#include "gameplay/level_manager.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/world.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/random/random.hpp"
+
+namespace game {
+
+using engine::Random;
+using engine::Vec3;
+
+bool LevelManager::gamePaused = false;
+bool LevelManager::gameOver = false;
+bool LevelManager::doublePointsActive = false;
+bool LevelManager::alreadyContinuedWithVideo = false;
+bool LevelManager::videoReady = false;
+engine::Ref<LevelManager> LevelManager::levelManager;
+
+void LevelManager::Awake() {
+    pointsScored = 0;
+    pointsMultiplier = 1;
+    fallingSpeed = -fallingSpeed;
+
+    if (auto* t = timer.get()) {
+        t->minutes = std::floor(gameTime / 60);
+        t->seconds = std::fmod(gameTime, 60.0f);
+    }
+
+    doublePointsActive = false;
+    doublePointsStartTime = -doublePointsDuration - 1;
+
+    gamePaused = false;
+    gameOver = false;
+    alreadyContinuedWithVideo = false;
+    levelManager = this;
+}
+
+void LevelManager::Start() { StartCoroutine("SpawnBaloon", SpawnBaloon()); }
+
+engine::Sequence LevelManager::SpawnBaloon() {
+    const float wait = Random::Global().Range(minBaloonSpawnTime, maxBaloonSpewnTime);
+    co_await engine::WaitForSeconds(wait);
+
+    const float x = Random::Global().Range(-3.0f, 3.0f);
+    auto* prefab = baloonPrefab.get();
+    if (!prefab) co_return;
+    const Vec3 spawnPoint{x, -6, 90};
+    auto* baloon = gameObject().world().Instantiate(*prefab, spawnPoint);
+
+    auto* holder = baloonsHolder.get();
+    if (!holder) co_return;
+    baloon->SetParent(holder, true);
+    baloon->setLocalScale({1, 1, 1});
+    // Balloons are drawn in the order of their places: a new one goes behind all the others.
+    baloon->SetAsFirstSibling();
+
+    StartCoroutine("SpawnBaloon", SpawnBaloon());
+}
+
+void LevelManager::ScorePoint(int points) {
+    // Wrapping 32-bit arithmetic, done unsigned so that an absurd score never overflows.
+    pointsScored = static_cast<int>(static_cast<unsigned>(pointsScored) +
+                                    static_cast<unsigned>(points) *
+                                        static_cast<unsigned>(pointsMultiplier));
+    if (auto* label = pointsTextHolder.get()) label->text = std::to_string(pointsScored);
+}
+
+void LevelManager::StartDoublePoints() {
+    doublePointsActive = true;
+    doublePointsStartTime = static_cast<float>(engine::Time::Now().time());
+    pointsMultiplier = 2;
+    if (auto* indicator = doubleCoinsIndicator.get(); indicator && !indicator->activeSelf())
+        indicator->SetActive(true);
+}
+
+void LevelManager::CheckDoublePointsExpiry() {
+    if (!doublePointsActive) return;
+    if (static_cast<double>(doublePointsStartTime + doublePointsDuration) >=
+        engine::Time::Now().time())
+        return;
+    doublePointsActive = false;
+    pointsMultiplier = 1;
+    if (auto* indicator = doubleCoinsIndicator.get()) indicator->SetActive(false);
+}
+
+namespace {
+
+using engine::FieldError;
+using engine::GameObject;
+
+void CheckBaloonTemplate(const GameObject* prefab) {
+    if (!prefab) throw FieldError("baloonPrefab", "the balloon template is missing");
+    if (prefab->childCount() < 3)
+        throw FieldError("baloonPrefab",
+                         "the balloon template needs a body, an inner-balloon group and an icon "
+                         "as its first three children");
+    const auto* group = prefab->child(1);
+    if (!group->child(0) || group->child(0)->name() != "MoreBaloons")
+        throw FieldError("baloonPrefab",
+                         "child 1 of the balloon template must hold \"MoreBaloons\" as its "
+                         "child 0");
+    if (!prefab->child(2)->GetComponent<engine::Image>())
+        throw FieldError("baloonPrefab", "the icon (child 2) of the balloon template needs an Image");
+}
+
+void CheckLevelManager(const LevelManager& m) {
+    CheckBaloonTemplate(m.baloonPrefab.get());
+    if (!m.baloonsHolder) throw FieldError("baloonsHolder", "must be set");
+    if (!m.toysHolder) throw FieldError("toysHolder", "must be set");
+    if (!m.timer) throw FieldError("timer", "must be set");
+    if (m.listOfToys.empty()) throw FieldError("listOfToys", "needs at least one toy");
+    for (const auto& toy : m.listOfToys) {
+        if (!toy) throw FieldError("listOfToys", "holds an empty entry");
+    }
+    if (m.baloonImages.empty()) throw FieldError("baloonImages", "needs at least one picture");
+    if (!(m.gameTime > 0) || !(m.gameTimeOrig > 0))
+        throw FieldError("gameTime", "gameTime and gameTimeOrig must be positive");
+    if (m.minBaloonSpawnTime > m.maxBaloonSpewnTime)
+        throw FieldError("minBaloonSpawnTime", "must not be above maxBaloonSpewnTime");
+    if (!(m.minBaloonSpeed > 0) || m.minBaloonSpeed > m.maxBaloonSpeed)
+        throw FieldError("minBaloonSpeed", "must be positive and not above maxBaloonSpeed");
+}
+
+}  // namespace
+
+void RegisterLevelManager(engine::Registry& r) {
+    engine::TypeBuilder<LevelManager>(r, "LevelManager")
+        .Field("minBaloonSpawnTime", &LevelManager::minBaloonSpawnTime)
+        .Field("maxBaloonSpewnTime", &LevelManager::maxBaloonSpewnTime)
+        .Field("minBaloonSpeed", &LevelManager::minBaloonSpeed)
+        .Field("maxBaloonSpeed", &LevelManager::maxBaloonSpeed)
+        .Field("fallingSpeed", &LevelManager::fallingSpeed)
+        .Field("pointsScored", &LevelManager::pointsScored)
+        .Field("pointsTextHolder", &LevelManager::pointsTextHolder)
+        .Field("baloonPrefab", &LevelManager::baloonPrefab)
+        .Field("baloonsHolder", &LevelManager::baloonsHolder)
+        .Field("toysHolder", &LevelManager::toysHolder)
+        .Field("baloonParticlesPool", &LevelManager::baloonParticlesPool)
+        .Field("bombParticlesPool", &LevelManager::bombParticlesPool)
+        .Field("addTimeAnimationsPool", &LevelManager::addTimeAnimationsPool)
+        .Field("loseTimeAnimationsPool", &LevelManager::loseTimeAnimationsPool)
+        .Field("addPointsAnimationsPool", &LevelManager::addPointsAnimationsPool)
+        .Field("listOfToys", &LevelManager::listOfToys)
+        .Field("addTimeSprite", &LevelManager::addTimeSprite)
+        .Field("loseTimeSprite", &LevelManager::loseTimeSprite)
+        .Field("bombSprite", &LevelManager::bombSprite)
+        .Field("doublePointsSprite", &LevelManager::doublePointsSprite)
+        .Field("addTimeAmount", &LevelManager::addTimeAmount)
+        .Field("substractTimeAmount", &LevelManager::substractTimeAmount)
+        .Field("gameTimeOrig", &LevelManager::gameTimeOrig)
+        .Field("gameTime", &LevelManager::gameTime)
+        .Field("timer", &LevelManager::timer)
+        .Field("gameOverPopup", &LevelManager::gameOverPopup)
+        .Field("pausePopup", &LevelManager::pausePopup)
+        .Field("pointsMultiplier", &LevelManager::pointsMultiplier)
+        .Field("doublePointsDuration", &LevelManager::doublePointsDuration)
+        .Field("doublePointsStartTime", &LevelManager::doublePointsStartTime)
+        .Field("doubleCoinsIndicator", &LevelManager::doubleCoinsIndicator)
+        .Field("gamePanel", &LevelManager::gamePanel)
+        .Field("baloonImages", &LevelManager::baloonImages)
+        .Field("pauseButtonHolder", &LevelManager::pauseButtonHolder)
+        .Field("timerHolder", &LevelManager::timerHolder)
+        .Field("pointsHolder", &LevelManager::pointsHolder)
+        .Field("cloudBlocker", &LevelManager::cloudBlocker)
+        .Field("watchVideoPanelHolder", &LevelManager::watchVideoPanelHolder)
+        .Static("gamePaused", &LevelManager::gamePaused)
+        .Static("gameOver", &LevelManager::gameOver)
+        .Static("doublePointsActive", &LevelManager::doublePointsActive)
+        .Static("alreadyContinuedWithVideo", &LevelManager::alreadyContinuedWithVideo)
+        .Static("videoReady", &LevelManager::videoReady)
+        .Static("levelManager", &LevelManager::levelManager)
+        .Op("ScorePoint", &LevelManager::ScorePoint)
+        .Op("StartDoublePoints", &LevelManager::StartDoublePoints)
+        .Op("CheckDoublePointsExpiry", &LevelManager::CheckDoublePointsExpiry)
+        .Validate(CheckLevelManager);
+}
+
+}  // namespace game

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/sequence/sequence.hpp"
+#include "engine/ui/ui.hpp"
+#include "gameplay/timer.hpp"
+
+namespace game {
+
+// The controller of one game in the Level scene: tuning, the references the other gameplay parts
+// need, the score and the shared game state. It spawns the balloons and keeps the score label.
+class LevelManager : public engine::Component {
+public:
+    float minBaloonSpawnTime = 0.35f;
+    float maxBaloonSpewnTime = 0.9f;
+    float minBaloonSpeed = 300;
+    float maxBaloonSpeed = 520;
+    float fallingSpeed = 700;
+    int pointsScored = 0;
+    engine::Ref<engine::Text> pointsTextHolder;
+    engine::ObjectRef baloonPrefab;
+    engine::ObjectRef baloonsHolder;
+    engine::ObjectRef toysHolder;
+    static bool gamePaused;
+    std::vector<engine::ObjectRef> baloonParticlesPool;
+    std::vector<engine::ObjectRef> bombParticlesPool;
+    std::vector<engine::ObjectRef> addTimeAnimationsPool;
+    std::vector<engine::ObjectRef> loseTimeAnimationsPool;
+    std::vector<engine::ObjectRef> addPointsAnimationsPool;
+    std::vector<engine::ObjectRef> listOfToys;
+    engine::Sprite addTimeSprite;
+    engine::Sprite loseTimeSprite;
+    engine::Sprite bombSprite;
+    engine::Sprite doublePointsSprite;
+    float addTimeAmount = 5;
+    float substractTimeAmount = 5;
+    float gameTimeOrig = 60;
+    float gameTime = 60;
+    engine::Ref<Timer> timer;
+    static bool gameOver;
+    engine::ObjectRef gameOverPopup;
+    engine::ObjectRef pausePopup;
+    int pointsMultiplier = 1;
+    float doublePointsDuration = 10;
+    float doublePointsStartTime = 0;
+    static bool doublePointsActive;
+    engine::ObjectRef doubleCoinsIndicator;
+    engine::ObjectRef gamePanel;
+    std::vector<engine::Sprite> baloonImages;
+    engine::ObjectRef pauseButtonHolder;
+    engine::ObjectRef timerHolder;
+    engine::ObjectRef pointsHolder;
+    engine::ObjectRef cloudBlocker;
+    engine::ObjectRef watchVideoPanelHolder;
+    static bool alreadyContinuedWithVideo;
+    static bool videoReady;
+    static engine::Ref<LevelManager> levelManager;
+
+    void Awake() override;
+    void Start() override;
+
+    // Adds `points` times the multiplier to the score and shows it.
+    void ScorePoint(int points);
+    // Double points: started by the double-points balloon, ended by the expiry test that every
+    // touch handler runs each frame.
+    void StartDoublePoints();
+    void CheckDoublePointsExpiry();
+
+    engine::Sequence SpawnBaloon();
+
+private:
+    std::function<void()> InterstitialClosed;
+};
+
+void RegisterLevelManager(engine::Registry& registry);
+
+}  // namespace game
