@@ -11,15 +11,25 @@ namespace {
 // Until the game has a window, starting it plays one Level headless and prints what happened.
 constexpr const char* kDemoScript = R"(# one whole game, watched from above
 seconds 3
-dump baloonsHolder
+dump Canvas/GamePanel/baloonsHolder
 seconds 59
-dump TimerText
+dump Canvas/TopBar/TimerPanel/TimerText
 prefs
 )";
 
 std::filesystem::path DataDir() {
     if (const char* env = std::getenv("PUFTERIN_DATA_DIR")) return env;
     return PUFTERIN_DATA_DIR;
+}
+
+bool ParseScreen(const std::string& text, headless::Options& options) {
+    int width = 0, height = 0;
+    char x = 0;
+    std::istringstream in(text);
+    if (!(in >> width >> x >> height) || x != 'x' || width <= 0 || height <= 0) return false;
+    options.screenWidth = width;
+    options.screenHeight = height;
+    return true;
 }
 
 }  // namespace
@@ -37,17 +47,19 @@ int main(int argc, char** argv) {
     app.add_option("--dt", options.dt, "Frame step in seconds")->check(CLI::PositiveNumber);
     app.add_option("--screen", screen, "Screen size in pixels, WxH");
     app.add_option("--trace", options.trace, "Trace file (default: standard output)");
+    app.add_option("--now", options.now, "The local wall clock at start, YYYY-MM-DDTHH:MM:SS");
+    app.add_option("--locale", options.locale, "The device culture, e.g. de_DE.UTF-8");
+    app.add_option("--feed-url", options.feedUrl, "Address of the cross-promotion feed");
+    app.add_option("--probe-url", options.probeUrl, "Address of the connectivity probe");
+    app.add_option("--screenshot", options.screenshot, "Save the window as PNG at --at and exit");
+    app.add_option("--at", options.screenshotAt, "Game time of the screenshot, in seconds");
+    app.add_option("--record", options.record, "Write the player's input as a runner script");
     app.set_version_flag("--version", std::string("pufterin ") + PUFTERIN_VERSION);
     CLI11_PARSE(app, argc, argv);
 
-    if (!screen.empty()) {
-        char x = 0;
-        std::istringstream in(screen);
-        if (!(in >> options.screenWidth >> x >> options.screenHeight) || x != 'x' ||
-            options.screenWidth <= 0 || options.screenHeight <= 0) {
-            std::cerr << "pufterin: --screen wants WxH, for example 1080x1920\n";
-            return 2;
-        }
+    if (!screen.empty() && !ParseScreen(screen, options)) {
+        std::cerr << "pufterin: --screen wants WxH, for example 1080x1920\n";
+        return 2;
     }
     options.dataDir = DataDir();
 

@@ -67,7 +67,7 @@ public:
 
     void Start() {
         game::RegisterAll();
-        world_.screen() = {options_.screenWidth, options_.screenHeight};
+        world_.screen() = {options_.screenWidth.value_or(1080), options_.screenHeight.value_or(1920)};
         world_.random().Seed(options_.seed);
         world_.log().enabled = true;
         world_.log().sink = [this](const std::string& text) { Emit({{"event", "log"}, {"text", text}}); };
@@ -409,6 +409,10 @@ int Run(const Options& options, std::istream* scriptOverride, std::ostream* trac
             }
             script = &scriptFile;
         }
+    }
+    if (options.now || options.locale || options.feedUrl || options.probeUrl) {
+        std::cerr << "pufterin: --now, --locale, --feed-url and --probe-url are not supported yet\n";
+        return 2;
     }
     try {
         Session session(options, *trace);
