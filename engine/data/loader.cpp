@@ -171,10 +171,44 @@ std::vector<GameObject*> ListOf(const Json& document, const char* key, const std
 
 }  // namespace
 
-void LoadSceneJson(World& world, const Json& document, const std::string& label) {
+namespace {
+
+Json ReadJsonFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw DataError(file.string() + ": can't read the scene file");
+    try {
+        return Json::parse(in);
+    } catch (const Json::exception& e) {
+        throw DataError(file.filename().string() + ": not valid JSON: " + e.what());
+    }
+}
+
+// Templates shared by several scenes live in files of their own; a scene file names them in its
+// "include" list and refers to their objects by id like to its own.
+void BuildIncludedTemplates(const Json& document, const std::filesystem::path& folder,
+                            const std::string& label, Builder& builder, GameObject& staging,
+                            std::vector<GameObject*>& templates) {
+    if (!document.contains("include")) return;
+    const auto& include = document["include"];
+    if (!include.is_array()) throw DataError(label + ": \"include\" must be a list of files");
+    for (const auto& name : include) {
+        if (!name.is_string()) throw DataError(label + ": \"include\" must be a list of files");
+        const auto file = folder / name.get<std::string>();
+        const Json included = ReadJsonFile(file);
+        const std::string includedLabel = name.get<std::string>();
+        if (!included.is_object() || included.contains("objects") || included.contains("include"))
+            throw DataError(includedLabel + ": an included file holds only \"templates\"");
+        ListOf(included, "templates", includedLabel);
+        if (!included.contains("templates")) continue;
+        for (const auto& t : included["templates"]) templates.push_back(builder.Build(t, &staging, ""));
+    }
+}
+
+void LoadDocument(World& world, const Json& document, const std::string& label,
+                  const std::filesystem::path& folder) {
     if (!document.is_object()) throw DataError(label + ": a scene file must be {...}");
     for (const auto& [key, value] : document.items()) {
-        if (key != "objects" && key != "templates" && key != "comment")
+        if (key != "objects" && key != "templates" && key != "include" && key != "comment")
             throw DataError(label + ": unknown top-level field '" + key + "'");
     }
     ListOf(document, "objects", label);
@@ -186,6 +220,7 @@ void LoadSceneJson(World& world, const Json& document, const std::string& label)
     std::vector<GameObject*> roots;
     std::vector<GameObject*> templates;
     auto& staging = world.templateRoot();
+    BuildIncludedTemplates(document, folder, label, builder, staging, templates);
     if (document.contains("templates")) {
         for (const auto& t : document["templates"]) templates.push_back(builder.Build(t, &staging, ""));
     }
@@ -204,17 +239,15 @@ void LoadSceneJson(World& world, const Json& document, const std::string& label)
     for (auto* root : roots) world.MoveRoot(*root, world.sceneRoot());
 }
 
+}  // namespace
+
+void LoadSceneJson(World& world, const Json& document, const std::string& label,
+                   const std::filesystem::path& folder) {
+    LoadDocument(world, document, label, folder);
+}
+
 void LoadSceneFile(World& world, const std::filesystem::path& file) {
-    std::ifstream in(file);
-    const std::string label = file.filename().string();
-    if (!in) throw DataError(file.string() + ": can't read the scene file");
-    Json document;
-    try {
-        document = Json::parse(in);
-    } catch (const Json::exception& e) {
-        throw DataError(label + ": not valid JSON: " + e.what());
-    }
-    LoadSceneJson(world, document, label);
+    LoadDocument(world, ReadJsonFile(file), file.filename().string(), file.parent_path());
 }
 
 }  // namespace engine

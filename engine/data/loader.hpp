@@ -19,19 +19,21 @@ public:
 
 // Reads a scene file into the active scene of `world`:
 //
-//   {"templates": [object, ...], "objects": [object, ...]}
+//   {"include": ["file", ...], "templates": [object, ...], "objects": [object, ...]}
 //   object: {"name": "...", "tag": "...", "active": true, "id": "...", "position": [x, y, z],
 //            "scale": [x, y, z], "components": [{"type": "Name", field: value, ...}, ...],
 //            "children": [object, ...]}
 //
 // A reference to an object is "#id" (an object's "id" in the same file) or a path of names from a
-// root of the file ("Canvas/GamePanel"). Templates are read once per file and kept, like assets;
-// scene objects are created anew at each load and woken in hierarchy order once every field of
-// every object is set.
+// root of the file ("Canvas/GamePanel"). "include" names files (relative to this one) that hold
+// only "templates", shared by several scenes; their ids are the scene's too. Templates live as long
+// as their scene; scene objects are woken in hierarchy order once every field of every object is
+// set.
 void LoadSceneFile(World& world, const std::filesystem::path& file);
 
 // Builds objects from an already parsed document, for tests and benchmarks that build scenes in
 // code. `label` stands for the file name in messages.
-void LoadSceneJson(World& world, const nlohmann::json& document, const std::string& label);
+void LoadSceneJson(World& world, const nlohmann::json& document, const std::string& label,
+                   const std::filesystem::path& folder = {});
 
 }  // namespace engine
