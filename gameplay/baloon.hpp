@@ -23,7 +23,7 @@ enum BaloonType : int {
 // The root of every balloon: rolls the balloon's type on creation, shapes the balloon to match and
 // moves it by its own speed in the late step of every frame.
 class Baloon : public engine::Component {
-public:
+  public:
     engine::ObjectRef toyObjectHolder;
     float movingSpeed = 0;
     engine::ObjectRef particleHolder;
@@ -35,7 +35,7 @@ public:
     // The type that a roll of `r` (0 to 59) gives a balloon.
     static int TypeForRoll(int r);
 
-private:
+  private:
     void RollBaloon();
     void RollInnerBaloon();
     void AttachRandomToy();
@@ -43,13 +43,13 @@ private:
 
 // Gives the balloon picture on its object a random sprite from the controller's pictures.
 class BaloonImageChanger : public engine::Component {
-public:
+  public:
     void Awake() override;
 };
 
 // A trigger zone beyond the play field that removes every balloon entering it.
 class BaloonsDestroyer : public engine::Component {
-public:
+  public:
     void OnTriggerEnter2D(engine::Collider2D& other) override;
 };
 

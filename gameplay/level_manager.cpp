@@ -38,7 +38,9 @@ void LevelManager::Awake() {
     levelManager = this;
 }
 
-void LevelManager::Start() { StartCoroutine("SpawnBaloon", SpawnBaloon()); }
+void LevelManager::Start() {
+    StartCoroutine("SpawnBaloon", SpawnBaloon());
+}
 
 engine::Sequence LevelManager::SpawnBaloon() {
     const float wait = Random::Global().Range(minBaloonSpawnTime, maxBaloonSpewnTime);
@@ -62,9 +64,9 @@ engine::Sequence LevelManager::SpawnBaloon() {
 
 void LevelManager::ScorePoint(int points) {
     // Wrapping 32-bit arithmetic, done unsigned so that an absurd score never overflows.
-    pointsScored = static_cast<int>(static_cast<unsigned>(pointsScored) +
-                                    static_cast<unsigned>(points) *
-                                        static_cast<unsigned>(pointsMultiplier));
+    pointsScored =
+        static_cast<int>(static_cast<unsigned>(pointsScored) +
+                         static_cast<unsigned>(points) * static_cast<unsigned>(pointsMultiplier));
     if (auto* label = pointsTextHolder.get()) label->text = std::to_string(pointsScored);
 }
 
@@ -103,7 +105,8 @@ void CheckBaloonTemplate(const GameObject* prefab) {
                          "child 1 of the balloon template must hold \"MoreBaloons\" as its "
                          "child 0");
     if (!prefab->child(2)->GetComponent<engine::Image>())
-        throw FieldError("baloonPrefab", "the icon (child 2) of the balloon template needs an Image");
+        throw FieldError("baloonPrefab",
+                         "the icon (child 2) of the balloon template needs an Image");
 }
 
 void CheckLevelManager(const LevelManager& m) {

@@ -13,7 +13,7 @@ namespace game {
 // The controller of one game in the Level scene: tuning, the references the other gameplay parts
 // need, the score and the shared game state. It spawns the balloons and keeps the score label.
 class LevelManager : public engine::Component {
-public:
+  public:
     float minBaloonSpawnTime = 0.35f;
     float maxBaloonSpewnTime = 0.9f;
     float minBaloonSpeed = 300;
@@ -71,7 +71,7 @@ public:
 
     engine::Sequence SpawnBaloon();
 
-private:
+  private:
     std::function<void()> InterstitialClosed;
 };
 

@@ -21,7 +21,9 @@ std::string DecimalText(float value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string TwoDigits(std::string digits, bool pad) { return pad ? "0" + digits : digits; }
+std::string TwoDigits(std::string digits, bool pad) {
+    return pad ? "0" + digits : digits;
+}
 
 }  // namespace
 

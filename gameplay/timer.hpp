@@ -15,7 +15,7 @@ namespace game {
 // hundredths down, shows them as minutes:seconds:hundredths, turns red in the last five seconds and
 // ends the game when the time has run out.
 class Timer : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Text> timer;
     float minutes = 0;
     float seconds = 0;
@@ -32,7 +32,7 @@ public:
 
     float milisecondsLeft() const { return miliseconds; }
 
-private:
+  private:
     friend void RegisterTimer(engine::Registry&);
     void CountDown();
     void ShowTime();

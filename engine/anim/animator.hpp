@@ -11,7 +11,7 @@ namespace engine {
 // An animation state machine played by state name. The states and their clips are scene data;
 // the machine keeps its current state, playback and parameters.
 class Animator : public Component {
-public:
+  public:
     std::vector<std::string> states;
     std::string state;  // the current state ("" before anything plays)
     float normalizedTime = 0;
@@ -29,7 +29,7 @@ public:
 
 // A burst of particles that plays and stops; the window draws it.
 class ParticleSystem : public Component {
-public:
+  public:
     bool playing = false;
     bool playOnAwake = false;
     void Awake() override {

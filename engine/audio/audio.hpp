@@ -11,7 +11,7 @@ class AudioSource;
 // Plays audio sources. The window's mixer plays them; headless, sources only keep their state and
 // the runner traces what was played.
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     virtual void Played(AudioSource& source) = 0;
     virtual void Stopped(AudioSource& source) = 0;
@@ -19,7 +19,7 @@ public:
 };
 
 class AudioSource : public Component {
-public:
+  public:
     std::string clip;
     bool mute = false;
     float volume = 1;

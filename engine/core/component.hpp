@@ -26,7 +26,7 @@ enum Hook : std::uint32_t {
 // The base of every behaviour on a scene object. The lifecycle hooks are empty virtuals that the
 // engine's own driver calls; an override never calls its base.
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component& other) : enabled(other.enabled) {}
     Component& operator=(const Component&) = delete;
@@ -42,10 +42,10 @@ public:
     bool enabled = true;
 
     // Hooks, called by the engine.
-    virtual void Awake() {}        // on creation, once the whole object tree and its data are there
-    virtual void Start() {}        // before the component's first per-frame step
-    virtual void Update() {}       // per-frame step
-    virtual void LateUpdate() {}   // after every per-frame step and resumed sequence
+    virtual void Awake() {}       // on creation, once the whole object tree and its data are there
+    virtual void Start() {}       // before the component's first per-frame step
+    virtual void Update() {}      // per-frame step
+    virtual void LateUpdate() {}  // after every per-frame step and resumed sequence
     virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnDestroy() {}
@@ -61,7 +61,7 @@ public:
     void Invoke(std::string_view operation, float delay);
     void CancelInvoke(std::string_view operation);
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     template <class T>
@@ -77,7 +77,7 @@ private:
     bool startQueued_ = false;
     bool isCollider_ = false;
 
-public:
+  public:
     std::uint32_t hooks() const { return hooks_; }
     bool isCollider() const { return isCollider_; }
     void setHooks(std::uint32_t hooks) { hooks_ = hooks; }
@@ -100,7 +100,7 @@ constexpr std::uint32_t HookMaskOf() {
 // A safe reference to a component: empty once the component or its object is destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(T* component)  // NOLINT(google-explicit-constructor): refs read like pointers
         : object_(component ? &component->gameObject() : nullptr),
@@ -116,7 +116,7 @@ public:
     explicit operator bool() const { return get() != nullptr; }
     const ObjectRef& object() const { return object_; }
 
-private:
+  private:
     ObjectRef object_;
     T* component_ = nullptr;
     std::uint64_t serial_ = 0;

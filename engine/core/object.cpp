@@ -28,7 +28,9 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
 
 GameObject::~GameObject() = default;
 
-bool GameObject::isTemplate() const { return IsChildOf(&world_->templateRoot()); }
+bool GameObject::isTemplate() const {
+    return IsChildOf(&world_->templateRoot());
+}
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
@@ -46,7 +48,8 @@ void GameObject::RefreshActiveInHierarchy() {
     } else {
         world_->OnBecameInactive(*this);
     }
-    for (auto* c = firstChild_; c; c = c->nextSibling_) c->RefreshActiveInHierarchy();
+    for (auto* c = firstChild_; c; c = c->nextSibling_)
+        c->RefreshActiveInHierarchy();
 }
 
 GameObject* GameObject::parent() const {
@@ -55,7 +58,8 @@ GameObject* GameObject::parent() const {
 
 Vec3 GameObject::lossyScale() const {
     Vec3 scale = localScale_;
-    for (auto* p = parent(); p; p = p->parent()) scale = scale * p->localScale_;
+    for (auto* p = parent(); p; p = p->parent())
+        scale = scale * p->localScale_;
     return scale;
 }
 
@@ -136,7 +140,8 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
 GameObject* GameObject::child(int index) const {
     if (index < 0 || index >= childCount_) return nullptr;
     auto* c = firstChild_;
-    while (index-- > 0) c = c->nextSibling_;
+    while (index-- > 0)
+        c = c->nextSibling_;
     return c;
 }
 
@@ -156,7 +161,8 @@ void GameObject::SetAsLastSibling() {
 
 int GameObject::siblingIndex() const {
     int index = 0;
-    for (auto* s = prevSibling_; s; s = s->prevSibling_) ++index;
+    for (auto* s = prevSibling_; s; s = s->prevSibling_)
+        ++index;
     return index;
 }
 

@@ -20,7 +20,7 @@ class World;
 // and components. Children are kept in an intrusive list so that adding, removing and reordering a
 // child costs the same however many siblings it has (a holder may carry thousands of balloons).
 class GameObject {
-public:
+  public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
@@ -82,7 +82,7 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     int colliderCount() const { return colliderCount_; }
 
-private:
+  private:
     friend class World;
     friend class ObjectRef;
     explicit GameObject(World& world, std::string name);

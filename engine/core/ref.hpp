@@ -10,9 +10,10 @@ class GameObject;
 // object by its slot in the world's table and by its serial, which is never reused, so a stale
 // reference can never reach a newer object that took the same slot.
 class ObjectRef {
-public:
+  public:
     ObjectRef() = default;
-    ObjectRef(const GameObject* object);  // NOLINT(google-explicit-constructor): refs read like pointers
+    ObjectRef(
+        const GameObject* object);  // NOLINT(google-explicit-constructor): refs read like pointers
 
     GameObject* get() const;
     GameObject* operator->() const { return get(); }
@@ -24,7 +25,7 @@ public:
         return a.serial_ == b.serial_ && (a.serial_ == 0 || a.slot_ == b.slot_);
     }
 
-private:
+  private:
     std::uint32_t slot_ = 0;
     std::uint64_t serial_ = 0;
 };

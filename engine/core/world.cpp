@@ -16,7 +16,7 @@ World* g_current = nullptr;
 std::uint64_t g_nextSerial = 1;  // object and component serials, unique for the whole process
 
 class CopyRemap : public RefRemap {
-public:
+  public:
     explicit CopyRemap(const std::vector<std::pair<const GameObject*, GameObject*>>& map)
         : map_(map) {}
     GameObject* Map(GameObject* original) const override {
@@ -26,7 +26,7 @@ public:
         return original;
     }
 
-private:
+  private:
     const std::vector<std::pair<const GameObject*, GameObject*>>& map_;
 };
 }  // namespace
@@ -53,9 +53,10 @@ World::~World() {
     // Tear down while this world is still current, so destroy hooks and refs see it.
     g_current = this;
     for (auto* holder : {sceneRoot_, keptRoot_, templateRoot_}) {
-        while (auto* c = holder->firstChild()) FreeTree(*c);
+        while (auto* c = holder->firstChild())
+            FreeTree(*c);
     }
-    scheduler_.StopAllOf(*sceneRoot_);
+    ReleaseFreed();
     slots_.clear();
     g_current = previous_;
 }
@@ -65,9 +66,13 @@ World& World::current() {
     return *g_current;
 }
 
-World* World::currentOrNull() { return g_current; }
+World* World::currentOrNull() {
+    return g_current;
+}
 
-Time& Time::Now() { return World::current().time(); }
+Time& Time::Now() {
+    return World::current().time();
+}
 
 GameObject* World::NewObject(std::string name) {
     std::uint32_t slot = 0;
@@ -126,12 +131,15 @@ void World::AwakeTree(GameObject& root) {
         stack.pop_back();
         order.push_back(o);
         std::vector<GameObject*> children;
-        for (auto* c = o->firstChild_; c; c = c->nextSibling_) children.push_back(c);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        for (auto* c = o->firstChild_; c; c = c->nextSibling_)
+            children.push_back(c);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(*it);
     }
     for (auto* o : order) {
         if (!o->activeInHierarchy_) continue;
-        for (std::size_t i = 0; i < o->components_.size(); ++i) Awake(*o->components_[i]);
+        for (std::size_t i = 0; i < o->components_.size(); ++i)
+            Awake(*o->components_[i]);
     }
 }
 
@@ -141,7 +149,9 @@ void World::OnBecameActive(GameObject& object) {
     }
 }
 
-void World::OnBecameInactive(GameObject& object) { scheduler_.StopAllOf(object); }
+void World::OnBecameInactive(GameObject& object) {
+    scheduler_.StopAllOf(object);
+}
 
 GameObject* World::CopyTree(const GameObject& original, GameObject* parent,
                             std::vector<std::pair<const GameObject*, GameObject*>>& map) {
@@ -162,7 +172,8 @@ GameObject* World::CopyTree(const GameObject& original, GameObject* parent,
         copy->components_.push_back(std::move(clone));
         Register(*raw);
     }
-    for (auto* c = original.firstChild_; c; c = c->nextSibling_) CopyTree(*c, copy, map);
+    for (auto* c = original.firstChild_; c; c = c->nextSibling_)
+        CopyTree(*c, copy, map);
     return copy;
 }
 
@@ -221,7 +232,8 @@ void World::Destroy(Component* component) {
 void World::DontDestroyOnLoad(GameObject* object) {
     if (!object) return;
     GameObject* root = object;
-    while (root->parent()) root = root->parent();
+    while (root->parent())
+        root = root->parent();
     root->SetParent(keptRoot_, true);
 }
 
@@ -258,13 +270,15 @@ GameObject* World::Find(std::string_view path) const {
 GameObject* World::FindWithTag(std::string_view tag) const {
     for (auto* holder : {sceneRoot_, keptRoot_}) {
         std::vector<GameObject*> stack;
-        for (auto* r = holder->lastChild_; r; r = r->prevSibling_) stack.push_back(r);
+        for (auto* r = holder->lastChild_; r; r = r->prevSibling_)
+            stack.push_back(r);
         while (!stack.empty()) {
             auto* o = stack.back();
             stack.pop_back();
             if (!o->activeInHierarchy_) continue;
             if (o->tag_ == tag) return o;
-            for (auto* c = o->lastChild_; c; c = c->prevSibling_) stack.push_back(c);
+            for (auto* c = o->lastChild_; c; c = c->prevSibling_)
+                stack.push_back(c);
         }
     }
     return nullptr;
@@ -273,7 +287,8 @@ GameObject* World::FindWithTag(std::string_view tag) const {
 std::vector<GameObject*> World::Roots() const {
     std::vector<GameObject*> roots;
     for (auto* holder : {sceneRoot_, keptRoot_}) {
-        for (auto* r = holder->firstChild_; r; r = r->nextSibling_) roots.push_back(r);
+        for (auto* r = holder->firstChild_; r; r = r->nextSibling_)
+            roots.push_back(r);
     }
     return roots;
 }
@@ -327,7 +342,9 @@ void World::DeliverAppPause() {
 }
 
 void World::FreeTree(GameObject& object) {
-    while (auto* c = object.firstChild_) FreeTree(*c);
+    object.destroyPending_ = true;
+    while (auto* c = object.firstChild_)
+        FreeTree(*c);
     scheduler_.StopAllOf(object);
     for (auto& c : object.components_) {
         if (c->destroyed_) continue;
@@ -339,7 +356,13 @@ void World::FreeTree(GameObject& object) {
     componentListsDirty_ = true;
     freeSlots_.push_back(object.slot_);
     --liveObjects_;
-    slots_[object.slot_].reset();
+    // The memory goes only after the frame's lists have dropped their pointers to it.
+    graveyard_.push_back(std::move(slots_[object.slot_]));
+}
+
+void World::ReleaseFreed() {
+    CompactComponentLists();
+    graveyard_.clear();
 }
 
 void World::ApplyDestroys() {
@@ -362,20 +385,18 @@ void World::ApplyDestroys() {
         std::vector<GameObject*> queue;
         queue.swap(destroyQueue_);
         // An object queued for removal may sit under another one that goes too: free each once,
-        // through its topmost queued ancestor.
-        for (auto* o : queue) {
-            bool underQueued = false;
-            for (auto* p = o->parent_; p; p = p->parent_) underQueued |= p->destroyPending_;
-            o->destroyPending_ = underQueued;  // keeps the flag only for those freed with a parent
-        }
-        for (auto* o : queue) {
-            if (!o->destroyPending_) {
-                o->destroyPending_ = true;
-                FreeTree(*o);
+        // through its topmost queued ancestor (every flag is read before any is changed).
+        std::vector<char> freedWithAncestor(queue.size(), 0);
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            for (auto* p = queue[i]->parent_; p && !freedWithAncestor[i]; p = p->parent_) {
+                freedWithAncestor[i] = p->destroyPending_ ? 1 : 0;
             }
         }
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            if (!freedWithAncestor[i]) FreeTree(*queue[i]);
+        }
     }
-    CompactComponentLists();
+    ReleaseFreed();
 }
 
 void World::CompactComponentLists() {
@@ -397,7 +418,8 @@ void World::MoveRoot(GameObject& object, GameObject& holder) {
 }
 
 void World::ClearScene() {
-    while (auto* c = sceneRoot_->firstChild_) FreeTree(*c);
+    while (auto* c = sceneRoot_->firstChild_)
+        FreeTree(*c);
     for (auto& t : sceneTemplates_) {
         if (auto* o = t.get()) FreeTree(*o);
     }
@@ -405,24 +427,24 @@ void World::ClearScene() {
     std::erase_if(destroyQueue_, [this](GameObject* o) {
         return slots_[o->slot_].get() != o;  // freed above
     });
-    CompactComponentLists();
+    ReleaseFreed();
 }
 
 void World::RunFrame(double unscaledDt) {
     time_.BeginFrame(unscaledDt);
-    input_.BeginFrame();                         // 1. input
-    DeliverAppPause();                           //    and the app's trips to the background
-    physics_->Step();                            // 2. colliders follow objects; trigger enters
-    StartPending();                              // 3. start
-    RunUpdates(kHookUpdate);                     // 4. per-frame step
-    scheduler_.ResumeTimed(time_);               // 5. sequences and delayed invokes
-    RunUpdates(kHookLateUpdate);                 // 6. late step
-    if (onRender) onRender();                    // 7. render
-    scheduler_.ResumeEndOfFrame(time_);          // 8. end-of-frame waits
-    ApplyDestroys();                             // 9. destroys, scene loads, preference commit
+    input_.BeginFrame();                 // 1. input
+    DeliverAppPause();                   //    and the app's trips to the background
+    physics_->Step();                    // 2. colliders follow objects; trigger enters
+    StartPending();                      // 3. start
+    RunUpdates(kHookUpdate);             // 4. per-frame step
+    scheduler_.ResumeTimed(time_);       // 5. sequences and delayed invokes
+    RunUpdates(kHookLateUpdate);         // 6. late step
+    if (onRender) onRender();            // 7. render
+    scheduler_.ResumeEndOfFrame(time_);  // 8. end-of-frame waits
+    ApplyDestroys();                     // 9. destroys, scene loads, preference commit
     scenes_->EndOfFrame();
     if (prefs_) prefs_->EndFrame();
-    time_.EndFrame();                            // 10. clocks
+    time_.EndFrame();  // 10. clocks
     if (onFrameEnd) onFrameEnd();
 }
 
@@ -436,7 +458,9 @@ void Component::StartCoroutine(Sequence sequence) {
 void Component::StopCoroutine(std::string_view name) {
     owner_->world().scheduler().Stop(*this, name);
 }
-void Component::StopAllCoroutines() { owner_->world().scheduler().StopAll(*this); }
+void Component::StopAllCoroutines() {
+    owner_->world().scheduler().StopAll(*this);
+}
 void Component::Invoke(std::string_view operation, float delay) {
     auto& world = owner_->world();
     world.scheduler().Invoke(*this, operation, world.time().time() + static_cast<double>(delay));

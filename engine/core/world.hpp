@@ -32,7 +32,7 @@ struct Screen {
 // generator, input, sequences, physics and scene loading. One world is current at a time; the
 // components reach it through the engine's static helpers (Time, Random, Input, ...).
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -106,11 +106,14 @@ public:
     // Moves a root into one of the hidden holders, waking it when the holder is active.
     void MoveRoot(GameObject& object, GameObject& holder);
     // Frees an object and its subtree at once (loading failures, tear-down).
-    void FreeNow(GameObject& object) { FreeTree(object); }
+    void FreeNow(GameObject& object) {
+        FreeTree(object);
+        ReleaseFreed();
+    }
     // Runs the creation step of every component in a freshly built subtree (hierarchy order).
     void AwakeTree(GameObject& root);
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
 
@@ -125,6 +128,7 @@ private:
     void ApplyDestroys();
     void FreeTree(GameObject& object);
     void CompactComponentLists();
+    void ReleaseFreed();
     GameObject* CopyTree(const GameObject& original, GameObject* parent,
                          std::vector<std::pair<const GameObject*, GameObject*>>& map);
 
@@ -144,6 +148,7 @@ private:
     bool componentListsDirty_ = false;
 
     std::vector<ObjectRef> sceneTemplates_;
+    std::vector<std::unique_ptr<GameObject>> graveyard_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     std::vector<bool> pendingAppPause_;

@@ -21,21 +21,21 @@ namespace engine {
 using Json = nlohmann::json;
 
 class CodecError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Turns a reference written in scene data or a script ("#id", a path) into an object; throws
 // CodecError when there is none.
 class RefResolver {
-public:
+  public:
     virtual ~RefResolver() = default;
     virtual GameObject* Resolve(const std::string& reference) const = 0;
 };
 
 // Maps objects of a template to their counterparts in a fresh copy.
 class RefRemap {
-public:
+  public:
     virtual ~RefRemap() = default;
     virtual GameObject* Map(GameObject* original) const = 0;  // the original when outside the copy
 };
@@ -144,7 +144,8 @@ namespace detail {
 inline void ReadFloats(const Json& j, float* out, std::size_t min, std::size_t max,
                        const char* what) {
     if (!j.is_array() || j.size() < min || j.size() > max) Expected(what, j);
-    for (std::size_t i = 0; i < j.size(); ++i) out[i] = ReadFloat(j[i]);
+    for (std::size_t i = 0; i < j.size(); ++i)
+        out[i] = ReadFloat(j[i]);
 }
 }  // namespace detail
 
@@ -165,7 +166,8 @@ template <>
 struct Codec<Vec3> {
     static constexpr bool kHoldsReferences = false;
     static Json Save(const Vec3& v) {
-        return Json::array({detail::FloatJson(v.x), detail::FloatJson(v.y), detail::FloatJson(v.z)});
+        return Json::array(
+            {detail::FloatJson(v.x), detail::FloatJson(v.y), detail::FloatJson(v.z)});
     }
     // [x, y] leaves z at 0.
     static void Load(const Json& j, const RefResolver&, Vec3& out) {
@@ -179,8 +181,8 @@ template <>
 struct Codec<Color> {
     static constexpr bool kHoldsReferences = false;
     static Json Save(const Color& c) {
-        return Json::array({detail::FloatJson(c.r), detail::FloatJson(c.g),
-                            detail::FloatJson(c.b), detail::FloatJson(c.a)});
+        return Json::array({detail::FloatJson(c.r), detail::FloatJson(c.g), detail::FloatJson(c.b),
+                            detail::FloatJson(c.a)});
     }
     // [r, g, b] is opaque.
     static void Load(const Json& j, const RefResolver&, Color& out) {
@@ -268,7 +270,8 @@ struct Codec<std::vector<T>> {
     static constexpr bool kHoldsReferences = Codec<T>::kHoldsReferences;
     static Json Save(const std::vector<T>& v) {
         Json out = Json::array();
-        for (const auto& e : v) out.push_back(Codec<T>::Save(e));
+        for (const auto& e : v)
+            out.push_back(Codec<T>::Save(e));
         return out;
     }
     static void Load(const Json& j, const RefResolver& refs, std::vector<T>& out) {
@@ -285,7 +288,8 @@ struct Codec<std::vector<T>> {
     }
     static void Remap(std::vector<T>& v, const RefRemap& remap) {
         if constexpr (Codec<T>::kHoldsReferences) {
-            for (auto& e : v) Codec<T>::Remap(e, remap);
+            for (auto& e : v)
+                Codec<T>::Remap(e, remap);
         }
     }
 };
@@ -295,13 +299,15 @@ struct Codec<std::map<std::string, T>> {
     static constexpr bool kHoldsReferences = false;
     static Json Save(const std::map<std::string, T>& m) {
         Json out = Json::object();
-        for (const auto& [k, v] : m) out[k] = Codec<T>::Save(v);
+        for (const auto& [k, v] : m)
+            out[k] = Codec<T>::Save(v);
         return out;
     }
     static void Load(const Json& j, const RefResolver& refs, std::map<std::string, T>& out) {
         if (!j.is_object()) detail::Expected("an object", j);
         std::map<std::string, T> values;
-        for (const auto& [k, v] : j.items()) Codec<T>::Load(v, refs, values[k]);
+        for (const auto& [k, v] : j.items())
+            Codec<T>::Load(v, refs, values[k]);
         out = std::move(values);
     }
 };

@@ -18,7 +18,7 @@ struct PendingComponent {
 };
 
 class FileRefs : public RefResolver {
-public:
+  public:
     FileRefs(const std::vector<GameObject*>& roots, const std::map<std::string, GameObject*>& ids)
         : roots_(roots), ids_(ids) {}
 
@@ -39,13 +39,13 @@ public:
         throw CodecError("no object at '" + reference + "'");
     }
 
-private:
+  private:
     const std::vector<GameObject*>& roots_;
     const std::map<std::string, GameObject*>& ids_;
 };
 
 class Builder {
-public:
+  public:
     Builder(World& world, std::string label) : world_(world), label_(std::move(label)) {}
 
     [[noreturn]] void Fail(const std::string& objectPath, const std::string& what) const {
@@ -59,9 +59,9 @@ public:
         const std::string name = data.value("name", std::string());
         const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         if (name.empty()) Fail(path, "field 'name': every object needs a name");
-        static const std::set<std::string> known = {"name",  "tag",        "active",  "id",
-                                                    "position", "scale", "components", "children",
-                                                    "comment"};
+        static const std::set<std::string> known = {"name",       "tag",      "active",
+                                                    "id",         "position", "scale",
+                                                    "components", "children", "comment"};
         for (const auto& [key, value] : data.items()) {
             if (!known.contains(key)) Fail(path, "field '" + key + "': unknown object field");
         }
@@ -94,18 +94,20 @@ public:
         if (data.contains("id")) {
             if (!data["id"].is_string()) Fail(path, "field 'id': expected a string");
             if (!ids_.emplace(data["id"].get<std::string>(), object).second)
-                Fail(path, "field 'id': the id '" + data["id"].get<std::string>() +
-                               "' is used twice");
+                Fail(path,
+                     "field 'id': the id '" + data["id"].get<std::string>() + "' is used twice");
         }
         if (data.contains("components")) {
             const auto& components = data["components"];
             if (!components.is_array()) Fail(path, "field 'components': expected a list");
-            for (const auto& c : components) AddComponent(*object, c, path);
+            for (const auto& c : components)
+                AddComponent(*object, c, path);
         }
         if (data.contains("children")) {
             const auto& children = data["children"];
             if (!children.is_array()) Fail(path, "field 'children': expected a list");
-            for (const auto& child : children) Build(child, object, path);
+            for (const auto& child : children)
+                Build(child, object, path);
         }
         return object;
     }
@@ -156,7 +158,7 @@ public:
         }
     }
 
-private:
+  private:
     World& world_;
     std::string label_;
     std::map<std::string, GameObject*> ids_;
@@ -200,7 +202,8 @@ void BuildIncludedTemplates(const Json& document, const std::filesystem::path& f
             throw DataError(includedLabel + ": an included file holds only \"templates\"");
         ListOf(included, "templates", includedLabel);
         if (!included.contains("templates")) continue;
-        for (const auto& t : included["templates"]) templates.push_back(builder.Build(t, &staging, ""));
+        for (const auto& t : included["templates"])
+            templates.push_back(builder.Build(t, &staging, ""));
     }
 }
 
@@ -222,21 +225,26 @@ void LoadDocument(World& world, const Json& document, const std::string& label,
     auto& staging = world.templateRoot();
     BuildIncludedTemplates(document, folder, label, builder, staging, templates);
     if (document.contains("templates")) {
-        for (const auto& t : document["templates"]) templates.push_back(builder.Build(t, &staging, ""));
+        for (const auto& t : document["templates"])
+            templates.push_back(builder.Build(t, &staging, ""));
     }
     if (document.contains("objects")) {
-        for (const auto& o : document["objects"]) roots.push_back(builder.Build(o, &staging, ""));
+        for (const auto& o : document["objects"])
+            roots.push_back(builder.Build(o, &staging, ""));
     }
     std::vector<GameObject*> all = roots;
     all.insert(all.end(), templates.begin(), templates.end());
     try {
         builder.LoadFields(all);
     } catch (...) {
-        for (auto* o : all) world.FreeNow(*o);
+        for (auto* o : all)
+            world.FreeNow(*o);
         throw;
     }
-    for (auto* t : templates) world.AddSceneTemplate(*t);
-    for (auto* root : roots) world.MoveRoot(*root, world.sceneRoot());
+    for (auto* t : templates)
+        world.AddSceneTemplate(*t);
+    for (auto* root : roots)
+        world.MoveRoot(*root, world.sceneRoot());
 }
 
 }  // namespace

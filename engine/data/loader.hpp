@@ -13,7 +13,7 @@ class GameObject;
 
 // A scene file that can't be used. The message names the file, the object and the field.
 class DataError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

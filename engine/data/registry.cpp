@@ -69,7 +69,7 @@ std::unique_ptr<Component> Registry::Clone(const Component& original) const {
 
 namespace {
 class NoRefs : public RefResolver {
-public:
+  public:
     GameObject* Resolve(const std::string& reference) const override {
         throw CodecError("no object reference expected here: " + reference);
     }

@@ -21,7 +21,8 @@ struct FieldInfo {
     std::string name;
     std::function<Json(const Component&)> save;
     std::function<void(Component&, const Json&, const RefResolver&)> load;
-    std::function<void(Component&, const RefRemap&)> remap;  // null when the field holds no reference
+    std::function<void(Component&, const RefRemap&)>
+        remap;  // null when the field holds no reference
 };
 
 struct OperationInfo {
@@ -58,17 +59,17 @@ struct ComponentType {
 
 // Thrown by a field's load or a type's validation; the loader adds the file and the object.
 class FieldError : public std::runtime_error {
-public:
+  public:
     FieldError(std::string field, const std::string& message)
         : std::runtime_error(message), field_(std::move(field)) {}
     const std::string& field() const { return field_; }
 
-private:
+  private:
     std::string field_;
 };
 
 class Registry {
-public:
+  public:
     static Registry& Global();
 
     ComponentType& Add(ComponentType type);
@@ -79,7 +80,7 @@ public:
     std::unique_ptr<Component> Create(const ComponentType& type) const;
     std::unique_ptr<Component> Clone(const Component& original) const;
 
-private:
+  private:
     std::vector<std::unique_ptr<ComponentType>> types_;
     std::map<std::string, ComponentType*, std::less<>> byName_;
     std::map<std::type_index, ComponentType*> byType_;
@@ -91,11 +92,12 @@ bool InvokeOperation(Component& component, std::string_view operation);
 // Builds the registration of one component type next to its code:
 //
 //   void RegisterTimer(Registry& r) {
-//       TypeBuilder<Timer>(r, "Timer").Field("minutes", &Timer::minutes).Op("AddTime", &Timer::AddTime);
+//       TypeBuilder<Timer>(r, "Timer").Field("minutes", &Timer::minutes).Op("AddTime",
+//       &Timer::AddTime);
 //   }
 template <class T>
 class TypeBuilder {
-public:
+  public:
     TypeBuilder(Registry& registry, std::string name) {
         ComponentType type;
         type.name = std::move(name);
@@ -188,7 +190,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     template <class R, class... Args, class F, std::size_t... I>
     static Json CallIndexed(F&& f, const std::vector<Json>& args, const RefResolver& refs,
                             std::index_sequence<I...>) {

@@ -6,7 +6,8 @@ namespace engine {
 
 int Input::touchCount() const {
     int count = 0;
-    for (const auto& s : slots_) count += s.held ? 1 : 0;
+    for (const auto& s : slots_)
+        count += s.held ? 1 : 0;
     return count;
 }
 
@@ -22,9 +23,15 @@ void Input::QueueTouchDown(int index, Vec2 position) {
 void Input::QueueTouchMove(int index, Vec2 position) {
     queued_.push_back({EventKind::Move, index, position});
 }
-void Input::QueueTouchUp(int index) { queued_.push_back({EventKind::Up, index, {}}); }
-void Input::QueueBackDown() { queued_.push_back({EventKind::BackDown, 0, {}}); }
-void Input::QueueBackUp() { queued_.push_back({EventKind::BackUp, 0, {}}); }
+void Input::QueueTouchUp(int index) {
+    queued_.push_back({EventKind::Up, index, {}});
+}
+void Input::QueueBackDown() {
+    queued_.push_back({EventKind::BackDown, 0, {}});
+}
+void Input::QueueBackUp() {
+    queued_.push_back({EventKind::BackUp, 0, {}});
+}
 
 void Input::BeginFrame() {
     for (auto& s : slots_) {
@@ -74,6 +81,8 @@ void Input::BeginFrame() {
     queued_.clear();
 }
 
-Input& Input::Now() { return World::current().input(); }
+Input& Input::Now() {
+    return World::current().input();
+}
 
 }  // namespace engine

@@ -15,11 +15,11 @@ struct Touch {
     Vec2 position{};  // screen pixels, origin top left
 };
 
-// Touches by index, as the player's fingers land: a finger keeps its index while it is down. A touch
-// that began has phase Began in that frame only; one that ended is still counted, as Ended, in the
-// frame of its release and is gone the frame after.
+// Touches by index, as the player's fingers land: a finger keeps its index while it is down. A
+// touch that began has phase Began in that frame only; one that ended is still counted, as Ended,
+// in the frame of its release and is gone the frame after.
 class Input {
-public:
+  public:
     static constexpr int kMaxTouches = 10;
 
     int touchCount() const;
@@ -38,7 +38,7 @@ public:
 
     static Input& Now();
 
-private:
+  private:
     friend class World;
     void BeginFrame();
 

@@ -9,7 +9,7 @@ namespace engine {
 // The debug log. The game writes diagnostic lines here; where they go is the platform's choice (the
 // headless runner traces them, the window prints them to standard error).
 class Log {
-public:
+  public:
     bool enabled = true;
     std::function<void(const std::string&)> sink;
 

@@ -28,7 +28,9 @@ void BoxCollider2D::Sync(const Vec3& position, const Vec3& scale) {
     synced_ = true;
 }
 
-bool BoxCollider2D::ContainsSynced(Vec2) const { return true; }
+bool BoxCollider2D::ContainsSynced(Vec2) const {
+    return true;
+}
 
 void CircleCollider2D::Sync(const Vec3& position, const Vec3& scale) {
     cx_ = position.x + offset.x * scale.x;
@@ -63,8 +65,8 @@ bool PhysicsWorld::Live(const Collider2D& c) const {
     return c.synced_ && c.isActiveAndEnabled() && !c.gameObject().isTemplate();
 }
 
-void PhysicsWorld::SyncTree(GameObject& object, const Vec3& parentPosition,
-                            const Vec3& parentScale, int& order) {
+void PhysicsWorld::SyncTree(GameObject& object, const Vec3& parentPosition, const Vec3& parentScale,
+                            int& order) {
     const Vec3 position = parentPosition + object.localPosition() * parentScale;
     const Vec3 scale = parentScale * object.localScale();
     const int myOrder = order++;

@@ -11,7 +11,7 @@ namespace engine {
 // A 2D collider on a scene object. Its shape follows the object's world position and scale; the
 // physics step syncs it once per frame, and queries see that synced shape (as the player saw it).
 class Collider2D : public Component {
-public:
+  public:
     Vec2 offset{};
     bool isTrigger = false;
 
@@ -23,7 +23,7 @@ public:
     bool OverlapPoint(Vec2 point) const;
     bool Overlaps(const Collider2D& other) const;
 
-protected:
+  protected:
     friend class PhysicsWorld;
     virtual void Sync(const Vec3& worldPosition, const Vec3& worldScale) = 0;
     virtual bool ContainsSynced(Vec2 point) const = 0;
@@ -42,30 +42,30 @@ protected:
 };
 
 class BoxCollider2D : public Collider2D {
-public:
+  public:
     Vec2 size{1, 1};
 
-protected:
+  protected:
     void Sync(const Vec3& worldPosition, const Vec3& worldScale) override;
     bool ContainsSynced(Vec2 point) const override;
 };
 
 class CircleCollider2D : public Collider2D {
-public:
+  public:
     float radius = 0.5f;
 
-protected:
+  protected:
     void Sync(const Vec3& worldPosition, const Vec3& worldScale) override;
     bool ContainsSynced(Vec2 point) const override;
 
-private:
+  private:
     float cx_ = 0, cy_ = 0, r_ = 0;
 };
 
 // The colliders of the world: point queries and trigger-enter notifications. Queries return hits
 // front to back: the collider drawn last (on top) comes first.
 class PhysicsWorld {
-public:
+  public:
     void Add(Collider2D& collider);
     void Remove(Collider2D& collider);
 
@@ -82,7 +82,7 @@ public:
 
     std::size_t colliderCount() const { return colliders_.size(); }
 
-private:
+  private:
     struct TriggerState {
         Collider2D* trigger;
         std::vector<std::uint64_t> inside;  // serials of colliders overlapping at the last step

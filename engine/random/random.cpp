@@ -13,7 +13,8 @@ int Random::Range(int min, int maxExclusive) {
     do {
         draw = engine_();
     } while (draw >= limit);
-    return static_cast<int>(static_cast<std::int64_t>(min) + static_cast<std::int64_t>(draw % span));
+    return static_cast<int>(static_cast<std::int64_t>(min) +
+                            static_cast<std::int64_t>(draw % span));
 }
 
 float Random::Value() {
@@ -27,6 +28,8 @@ float Random::Range(float min, float max) {
     return t >= 1.0f ? max : min + (max - min) * t;
 }
 
-Random& Random::Global() { return World::current().random(); }
+Random& Random::Global() {
+    return World::current().random();
+}
 
 }  // namespace engine

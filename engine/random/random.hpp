@@ -9,7 +9,7 @@ namespace engine {
 // script give the same game every time. The mapping from raw bits to numbers is our own (not the
 // standard distributions, whose output differs between standard libraries).
 class Random {
-public:
+  public:
     explicit Random(std::uint32_t seed = 1) : engine_(seed) {}
     void Seed(std::uint32_t seed) { engine_.seed(seed); }
 
@@ -23,7 +23,7 @@ public:
     // The generator of the current world.
     static Random& Global();
 
-private:
+  private:
     std::mt19937 engine_;
 };
 

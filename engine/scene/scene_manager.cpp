@@ -24,8 +24,8 @@ void SceneManager::LoadBuildList(const std::filesystem::path& file) {
         if (!s.is_object() || !s.contains("name") || !s["name"].is_string() ||
             !s.contains("file") || !s["file"].is_string())
             throw SceneError(file.string() + ": every scene needs a \"name\" and a \"file\"");
-        scenes.push_back({s["name"].get<std::string>(),
-                          file.parent_path() / s["file"].get<std::string>()});
+        scenes.push_back(
+            {s["name"].get<std::string>(), file.parent_path() / s["file"].get<std::string>()});
     }
     scenes_ = std::move(scenes);
 }
@@ -50,7 +50,9 @@ void SceneManager::LoadScene(std::string_view name) {
     pendingIndex_ = index;
 }
 
-void SceneManager::LoadScene(int index) { pendingIndex_ = CheckIndex(index); }
+void SceneManager::LoadScene(int index) {
+    pendingIndex_ = CheckIndex(index);
+}
 
 std::shared_ptr<AsyncLoad> SceneManager::LoadSceneAsync(std::string_view name) {
     const int index = IndexOf(name);

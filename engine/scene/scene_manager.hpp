@@ -16,7 +16,7 @@ class World;
 class Component;
 
 class SceneError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -31,7 +31,7 @@ struct AsyncLoad {
 // The build list (scenes by index and name) and loading. A load asked for during a frame happens at
 // the end of that frame; the scene's objects are created and woken, then the listeners hear of it.
 class SceneManager {
-public:
+  public:
     struct Entry {
         std::string name;
         std::filesystem::path file;
@@ -51,7 +51,8 @@ public:
     void LoadScene(int index);
     std::shared_ptr<AsyncLoad> LoadSceneAsync(std::string_view name);
     std::shared_ptr<AsyncLoad> LoadSceneAsync(int index);
-    // Replaces the active scene now (start-up and tests; a running game loads at the end of a frame).
+    // Replaces the active scene now (start-up and tests; a running game loads at the end of a
+    // frame).
     void LoadSceneNow(int index);
 
     const std::string& activeSceneName() const { return activeName_; }
@@ -65,7 +66,7 @@ public:
     // Called by the world at the end of each frame.
     void EndOfFrame();
 
-private:
+  private:
     int CheckIndex(int index) const;
     struct Listener {
         ObjectRef object;

@@ -15,7 +15,9 @@ namespace {
 // a 0.1 s wait at 6 frames of 1/60 s instead of 7 when the sum lands a hair short.
 constexpr double kClockTolerance = 1e-6;
 
-Sequence::promise_type& PromiseOf(Sequence::Handle handle) { return handle.promise(); }
+Sequence::promise_type& PromiseOf(Sequence::Handle handle) {
+    return handle.promise();
+}
 
 }  // namespace
 

@@ -17,7 +17,7 @@ class Time;
 // component and dies with its object; stopping one marks it, and the coroutine frame is freed only
 // when it is not on the call stack, so a sequence may stop itself or the one that started it.
 class Scheduler {
-public:
+  public:
     Scheduler() = default;
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
@@ -39,7 +39,7 @@ public:
     void ResumeTimed(const Time& time);
     void ResumeEndOfFrame(const Time& time);
 
-private:
+  private:
     struct Entry {
         Sequence::Handle handle;
         Component* owner;

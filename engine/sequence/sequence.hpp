@@ -31,7 +31,7 @@ struct WaitState {
 //       ...
 //   }
 class Sequence {
-public:
+  public:
     struct promise_type {
         WaitState wait;
         std::exception_ptr error;
@@ -65,35 +65,35 @@ public:
 
     Handle release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     Handle handle_;
 };
 
 // Awaitables. Each has a real constructor (never brace-initialise one inside a co_await).
 class WaitForSeconds {
-public:
+  public:
     explicit WaitForSeconds(float seconds) : seconds_(seconds) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(Sequence::Handle handle) const;
     void await_resume() const noexcept {}
 
-private:
+  private:
     float seconds_;
 };
 
 class WaitForSecondsRealtime {
-public:
+  public:
     explicit WaitForSecondsRealtime(float seconds) : seconds_(seconds) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(Sequence::Handle handle) const;
     void await_resume() const noexcept {}
 
-private:
+  private:
     float seconds_;
 };
 
 class WaitForNextFrame {
-public:
+  public:
     WaitForNextFrame() = default;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Sequence::Handle handle) const;
@@ -101,7 +101,7 @@ public:
 };
 
 class WaitForEndOfFrame {
-public:
+  public:
     WaitForEndOfFrame() = default;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Sequence::Handle handle) const;
@@ -109,13 +109,13 @@ public:
 };
 
 class WaitUntil {
-public:
+  public:
     explicit WaitUntil(std::function<bool()> condition) : condition_(std::move(condition)) {}
     bool await_ready() const { return condition_(); }
     void await_suspend(Sequence::Handle handle);
     void await_resume() const noexcept {}
 
-private:
+  private:
     std::function<bool()> condition_;
 };
 

@@ -8,7 +8,7 @@ namespace engine {
 // time scale is 0. Both clocks advance at the very end of a frame, so every step of one frame sees
 // the same time.
 class Time {
-public:
+  public:
     double time() const { return time_; }
     double unscaledTime() const { return unscaledTime_; }
     float deltaTime() const { return deltaTime_; }
@@ -20,7 +20,7 @@ public:
     // The static view the components use: Time::Now().deltaTime() and friends.
     static Time& Now();
 
-private:
+  private:
     friend class World;
     void BeginFrame(double unscaledDt) {
         unscaledDeltaTime_ = static_cast<float>(unscaledDt);

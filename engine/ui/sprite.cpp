@@ -19,6 +19,8 @@ Sprite::Sprite(std::string_view name) {
     name_ = &*it;
 }
 
-const std::string& Sprite::name() const { return name_ ? *name_ : kNoName; }
+const std::string& Sprite::name() const {
+    return name_ ? *name_ : kNoName;
+}
 
 }  // namespace engine

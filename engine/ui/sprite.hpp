@@ -8,7 +8,7 @@ namespace engine {
 // A picture by name (its file in assets/sprites without the extension). Names are interned, so a
 // sprite is one pointer: copying one or setting it on an image never allocates.
 class Sprite {
-public:
+  public:
     Sprite() = default;
     explicit Sprite(std::string_view name);
 
@@ -16,7 +16,7 @@ public:
     explicit operator bool() const { return name_ != nullptr; }
     friend bool operator==(const Sprite& a, const Sprite& b) { return a.name_ == b.name_; }
 
-private:
+  private:
     const std::string* name_ = nullptr;
 };
 

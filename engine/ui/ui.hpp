@@ -10,14 +10,14 @@ namespace engine {
 
 // The size of a user-interface element in its parent's layout units, centred on the object.
 class RectTransform : public Component {
-public:
+  public:
     Vec2 size{100, 100};
     Vec2 pivot{0.5f, 0.5f};
 };
 
 // A text label.
 class Text : public Component {
-public:
+  public:
     std::string text;
     Color color{1, 1, 1, 1};
     float fontSize = 48;
@@ -27,7 +27,7 @@ public:
 
 // A picture. A filled image shows the left `fillAmount` part of its sprite (progress bars).
 class Image : public Component {
-public:
+  public:
     Sprite sprite;
     Color color{1, 1, 1, 1};
     float fillAmount = 1;
@@ -38,7 +38,7 @@ public:
 // The user-interface root. Its local units are layout units of a reference screen; it places and
 // scales itself in front of the main camera so that the reference height fills the view.
 class Canvas : public Component {
-public:
+  public:
     Vec2 referenceSize{1080, 1920};
     void Awake() override { Fit(); }
     void Start() override { Fit(); }
@@ -49,7 +49,7 @@ public:
 // An orthographic camera; the one tagged "MainCamera" is the main camera. Screen points are
 // pixels with the origin at the top left.
 class Camera : public Component {
-public:
+  public:
     float orthographicSize = 5;
     Color backgroundColor{0.4f, 0.7f, 1.0f, 1.0f};
 

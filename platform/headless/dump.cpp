@@ -28,10 +28,12 @@ Json DumpObject(const engine::GameObject& object) {
     for (const auto& c : object.components()) {
         if (c->destroyed() || !c->type()) continue;
         Json fields = Json::object();
-        for (const auto& field : c->type()->fields) fields[field.name] = field.save(*c);
+        for (const auto& field : c->type()->fields)
+            fields[field.name] = field.save(*c);
         // A second component of one type gets a numbered key.
         std::string key = c->type()->name;
-        for (int n = 2; components.contains(key); ++n) key = c->type()->name + "#" + std::to_string(n);
+        for (int n = 2; components.contains(key); ++n)
+            key = c->type()->name + "#" + std::to_string(n);
         components[key] = std::move(fields);
     }
     out["components"] = std::move(components);
@@ -49,21 +51,21 @@ Json DumpWorld(const engine::World& world, const engine::GameObject* only) {
     for (const auto& type : engine::Registry::Global().types()) {
         if (type->statics.empty()) continue;
         Json fields = Json::object();
-        for (const auto& s : type->statics) fields[s.name] = s.save();
+        for (const auto& s : type->statics)
+            fields[s.name] = s.save();
         statics[type->name] = std::move(fields);
     }
     Json objects = Json::array();
     if (only) {
         objects.push_back(DumpObject(*only));
     } else {
-        for (auto* root : world.Roots()) objects.push_back(DumpObject(*root));
+        for (auto* root : world.Roots())
+            objects.push_back(DumpObject(*root));
     }
-    return {{"scene", w.scenes().activeSceneName()},
-            {"index", w.scenes().activeSceneIndex()},
-            {"timeScale", w.time().timeScale()},
-            {"screen", {w.screen().width, w.screen().height}},
-            {"statics", std::move(statics)},
-            {"objects", std::move(objects)}};
+    return {
+        {"scene", w.scenes().activeSceneName()}, {"index", w.scenes().activeSceneIndex()},
+        {"timeScale", w.time().timeScale()},     {"screen", {w.screen().width, w.screen().height}},
+        {"statics", std::move(statics)},         {"objects", std::move(objects)}};
 }
 
 }  // namespace headless

@@ -29,7 +29,7 @@ namespace {
 
 // A scratch folder for a run's preference file, removed when the run ends.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "pufterin-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw RunError("can't make a temporary folder");
@@ -43,7 +43,7 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -51,26 +51,29 @@ class Session;
 
 // Headless sound: sources keep their state; the trace tells what was played.
 class TracedAudio : public engine::AudioBackend {
-public:
+  public:
     explicit TracedAudio(Session& session) : session_(session) {}
     void Played(engine::AudioSource& source) override;
     void Stopped(engine::AudioSource&) override {}
 
-private:
+  private:
     Session& session_;
 };
 
 class Session {
-public:
+  public:
     Session(const Options& options, std::ostream& trace)
         : options_(options), trace_(trace), audio_(*this) {}
 
     void Start() {
         game::RegisterAll();
-        world_.screen() = {options_.screenWidth.value_or(1080), options_.screenHeight.value_or(1920)};
+        world_.screen() = {options_.screenWidth.value_or(1080),
+                           options_.screenHeight.value_or(1920)};
         world_.random().Seed(options_.seed);
         world_.log().enabled = true;
-        world_.log().sink = [this](const std::string& text) { Emit({{"event", "log"}, {"text", text}}); };
+        world_.log().sink = [this](const std::string& text) {
+            Emit({{"event", "log"}, {"text", text}});
+        };
         world_.setAudio(&audio_);
         OpenPrefs();
         auto& scenes = world_.scenes();
@@ -99,7 +102,7 @@ public:
         std::visit([&](const auto& command) { Do(command, line); }, line.command);
     }
 
-private:
+  private:
     std::int64_t CurrentFrame() const {
         // Inside a frame, its own number (the first frame is 1); between frames, the last one run.
         return world_.time().frameCount() + (inFrame_ ? 1 : 0);
@@ -137,13 +140,15 @@ private:
     }
 
     void RunFrame(double dt) {
-        for (auto& apply : pendingState_) apply();
+        for (auto& apply : pendingState_)
+            apply();
         pendingState_.clear();
         inFrame_ = true;
         world_.RunFrame(dt);
         inFrame_ = false;
         // Releases of taps and of the back key come in the frame after their press.
-        for (auto& release : pendingReleases_) release();
+        for (auto& release : pendingReleases_)
+            release();
         pendingReleases_.clear();
         if (world_.quitRequested() && !quit_) {
             quit_ = true;
@@ -152,7 +157,8 @@ private:
     }
 
     void RunFrames(std::int64_t count, double dt) {
-        for (std::int64_t i = 0; i < count && !quit_; ++i) RunFrame(dt);
+        for (std::int64_t i = 0; i < count && !quit_; ++i)
+            RunFrame(dt);
     }
 
     // Commands.
@@ -201,7 +207,8 @@ private:
     }
     void Do(const Prefs&, const ScriptLine&) {
         Json values = Json::object();
-        for (const auto& [key, value] : prefs_->Values()) values[key] = PrefJson(value);
+        for (const auto& [key, value] : prefs_->Values())
+            values[key] = PrefJson(value);
         Emit({{"event", "prefs"}, {"values", values}});
     }
     void Do(const Pref& c, const ScriptLine&) {
@@ -228,11 +235,12 @@ private:
         const auto* type = FindType(c.type, line);
         const auto* op = type->operation(c.operation, c.args.size());
         if (!op) {
-            throw ScriptError(line.number,
-                              type->hasOperation(c.operation)
-                                  ? c.type + "." + c.operation + " takes another number of arguments"
-                                  : c.type + " has no operation " + c.operation,
-                              line.text);
+            throw ScriptError(
+                line.number,
+                type->hasOperation(c.operation)
+                    ? c.type + "." + c.operation + " takes another number of arguments"
+                    : c.type + " has no operation " + c.operation,
+                line.text);
         }
         engine::Component* self = nullptr;
         if (c.path != "-") self = ComponentOf(*Resolve(c.path, line), *type, line);
@@ -316,7 +324,7 @@ private:
                           line.text);
     }
 
-public:
+  public:
     // A path from a root of the active scene or of the kept objects, first match at each step, or
     // #ID for the object with that dump id.
     GameObject* Resolve(const std::string& path, const ScriptLine& line) const {
@@ -346,9 +354,9 @@ public:
         return found;
     }
 
-private:
+  private:
     class PathRefs : public engine::RefResolver {
-    public:
+      public:
         PathRefs(const Session& session, ScriptLine line)
             : session_(session), line_(std::move(line)) {}
         GameObject* Resolve(const std::string& reference) const override {
@@ -359,7 +367,7 @@ private:
             }
         }
 
-    private:
+      private:
         const Session& session_;
         ScriptLine line_;
     };
@@ -411,7 +419,8 @@ int Run(const Options& options, std::istream* scriptOverride, std::ostream* trac
         }
     }
     if (options.now || options.locale || options.feedUrl || options.probeUrl) {
-        std::cerr << "pufterin: --now, --locale, --feed-url and --probe-url are not supported yet\n";
+        std::cerr
+            << "pufterin: --now, --locale, --feed-url and --probe-url are not supported yet\n";
         return 2;
     }
     try {

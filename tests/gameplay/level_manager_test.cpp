@@ -1,0 +1,114 @@
+// The game controller: set-up, spawning, scoring and double points.
+#include <gtest/gtest.h>
+
+#include "engine/sequence/scheduler.hpp"
+#include "gameplay/level_manager.hpp"
+#include "testing/game_world.hpp"
+
+namespace {
+
+using game::LevelManager;
+using testing_support::GameWorld;
+
+TEST(LevelManagerSetUp, SplitsTheGameLengthIntoMinutesAndSeconds) {
+    struct Case {
+        float gameTime, minutes, seconds;
+    };
+    for (const auto& c :
+         {Case{60, 1, 0}, Case{90, 1, 30}, Case{45, 0, 45}, Case{125.5f, 2, 5.5f}}) {
+        GameWorld game("Level", 1);
+        auto& controller = *LevelManager::levelManager.get();
+        controller.gameTime = c.gameTime;
+        controller.Awake();  // the set-up again, with this length
+        EXPECT_EQ(controller.timer->minutes, c.minutes) << c.gameTime;
+        EXPECT_EQ(controller.timer->seconds, c.seconds) << c.gameTime;
+    }
+}
+
+TEST(LevelManagerSetUp, ResetsTheSharedStateAndTurnsTheFallingSpeedDownwards) {
+    LevelManager::gamePaused = LevelManager::gameOver = LevelManager::doublePointsActive = true;
+    LevelManager::alreadyContinuedWithVideo = true;
+    GameWorld game("Level", 1);
+    auto& controller = *LevelManager::levelManager.get();
+    EXPECT_FALSE(LevelManager::gamePaused || LevelManager::gameOver ||
+                 LevelManager::doublePointsActive || LevelManager::alreadyContinuedWithVideo);
+    EXPECT_LT(controller.fallingSpeed, 0);
+    EXPECT_EQ(controller.pointsMultiplier, 1);
+    EXPECT_LT(controller.doublePointsStartTime + controller.doublePointsDuration, 0);
+}
+
+TEST(LevelManagerScore, ShowsTheScoreTimesTheMultiplier) {
+    GameWorld game("Level", 1);
+    auto& controller = *LevelManager::levelManager.get();
+    controller.pointsMultiplier = 2;
+    controller.ScorePoint(1);
+    EXPECT_EQ(controller.pointsTextHolder->text, "2");
+    controller.pointsMultiplier = 1;
+    controller.ScorePoint(-5);
+    EXPECT_EQ(controller.pointsTextHolder->text, "-3");
+}
+
+TEST(LevelManagerDoublePoints, LastsItsDurationAndASecondOneRestartsIt) {
+    GameWorld game("Level", 1);
+    auto& controller = *LevelManager::levelManager.get();
+    controller.doublePointsDuration = 5;
+    auto* indicator = game.world().CreateObject("DoubleCoins");
+    indicator->SetActive(false);
+    controller.doubleCoinsIndicator = indicator;
+
+    game.Seconds(10);
+    controller.StartDoublePoints();
+    EXPECT_TRUE(LevelManager::doublePointsActive);
+    EXPECT_TRUE(indicator->activeSelf());
+    const double start = game.world().time().time();
+    while (game.world().time().time() <= start + 5) {
+        controller.CheckDoublePointsExpiry();
+        EXPECT_TRUE(LevelManager::doublePointsActive)
+            << "still on at " << game.world().time().time();
+        game.Frames(1);
+    }
+    controller.CheckDoublePointsExpiry();
+    EXPECT_FALSE(LevelManager::doublePointsActive) << "over in the first frame past its end";
+    EXPECT_EQ(controller.pointsMultiplier, 1);
+    EXPECT_FALSE(indicator->activeSelf());
+
+    controller.StartDoublePoints();
+    game.Seconds(4);
+    controller.StartDoublePoints();  // restarts the period from now
+    game.Seconds(4);
+    controller.CheckDoublePointsExpiry();
+    EXPECT_TRUE(LevelManager::doublePointsActive);
+}
+
+TEST(LevelManagerSpawn, EachNewBalloonGoesFirstAndSpawningFreezesWithTime) {
+    GameWorld game("Level", 9);
+    auto& controller = *LevelManager::levelManager.get();
+    auto& holder = *controller.baloonsHolder.get();
+    int spawned = 0;
+    engine::GameObject* newest = nullptr;
+    for (int frame = 0; frame < 600; ++frame) {
+        const int before = holder.childCount();
+        game.Frames(1);
+        if (holder.childCount() > before) {
+            ++spawned;
+            EXPECT_NE(holder.child(0), newest) << "the new balloon is the first child";
+            newest = holder.child(0);
+            EXPECT_NEAR(newest->position().y, -6.0f, 0.5f) << "it starts below the screen";
+        }
+    }
+    // Spawn intervals are 0.35 to 0.85 s: ten seconds bring between 11 and 29 balloons.
+    EXPECT_GE(spawned, 11);
+    EXPECT_LE(spawned, 29);
+
+    game.world().time().setTimeScale(0);
+    const int frozen = holder.childCount();
+    game.Seconds(30);
+    EXPECT_EQ(holder.childCount(), frozen) << "no balloon spawns while time is frozen";
+    game.world().time().setTimeScale(1);
+    game.Seconds(1);
+    EXPECT_GT(holder.childCount(), frozen) << "spawning goes on when time runs again";
+    EXPECT_TRUE(game.world().scheduler().IsRunning(controller, "SpawnBaloon"));
+    EXPECT_EQ(game.world().scheduler().runningCount(), 1u) << "one spawn sequence at a time";
+}
+
+}  // namespace
