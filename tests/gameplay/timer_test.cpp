@@ -1,5 +1,6 @@
 // The countdown: its label, its colour, its end and AddTime.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/prefs/pref_store.hpp"
 #include "gameplay/level_manager.hpp"
@@ -108,7 +109,7 @@ TEST(GameOver, StoresTheScoreOnlyWhenItBeatsTheBest) {
         int score;
         int expected;
     };
-    const auto folder = std::filesystem::temp_directory_path() / "pufterin-gameover-test";
+    const auto folder = std::filesystem::temp_directory_path() / ("pufterin-gameover-" + std::to_string(getpid()));
     for (const auto& c : {Case{120, 120, 120}, Case{120, 121, 121}, Case{std::nullopt, 0, 0},
                           Case{std::nullopt, 7, 7}, Case{50, 3, 50}}) {
         std::filesystem::remove_all(folder);
