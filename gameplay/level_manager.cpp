@@ -6,6 +6,7 @@
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/random/random.hpp"
+#include "gameplay/baloon_particle.hpp"
 
 namespace game {
 
@@ -90,6 +91,42 @@ void LevelManager::CheckDoublePointsExpiry() {
 
 namespace {
 
+// The first idle element of a pool, moved to the place; null when all are busy.
+BaloonParticle* TakeIdle(const std::vector<engine::ObjectRef>& pool, const Vec3& position) {
+    for (const auto& ref : pool) {
+        auto* element = ref.get();
+        auto* particle = element ? element->GetComponent<BaloonParticle>() : nullptr;
+        if (!particle || particle->active) continue;
+        element->setLocalPosition(position);
+        return particle;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void LevelManager::PlayParticleOnPosition(Vec3 position) {
+    if (auto* p = TakeIdle(baloonParticlesPool, position)) p->PlayBaloonParticle();
+}
+
+void LevelManager::PlayBombParticleOnPosition(Vec3 position) {
+    if (auto* p = TakeIdle(bombParticlesPool, position)) p->PlayBaloonParticle();
+}
+
+void LevelManager::PlayAddTimeOnPosition(Vec3 position) {
+    if (auto* p = TakeIdle(addTimeAnimationsPool, position)) p->PlayAddTimeAnimation();
+}
+
+void LevelManager::PlayLoseTimeOnPosition(Vec3 position) {
+    if (auto* p = TakeIdle(loseTimeAnimationsPool, position)) p->PlayLoseTimeAnimation();
+}
+
+void LevelManager::PlayAddPointOnPosition(Vec3 position, int points) {
+    if (auto* p = TakeIdle(addPointsAnimationsPool, position)) p->PlayAddPointAnimation(points);
+}
+
+namespace {
+
 using engine::FieldError;
 using engine::GameObject;
 
@@ -119,6 +156,19 @@ void CheckLevelManager(const LevelManager& m) {
         if (!toy) throw FieldError("listOfToys", "holds an empty entry");
     }
     if (m.baloonImages.empty()) throw FieldError("baloonImages", "needs at least one picture");
+    const std::pair<const char*, const std::vector<engine::ObjectRef>*> pools[] = {
+        {"baloonParticlesPool", &m.baloonParticlesPool},
+        {"bombParticlesPool", &m.bombParticlesPool},
+        {"addTimeAnimationsPool", &m.addTimeAnimationsPool},
+        {"loseTimeAnimationsPool", &m.loseTimeAnimationsPool},
+        {"addPointsAnimationsPool", &m.addPointsAnimationsPool}};
+    for (const auto& [name, pool] : pools) {
+        if (pool->empty()) throw FieldError(name, "the pool needs at least one element");
+        for (const auto& element : *pool) {
+            if (!element || !element->GetComponent<BaloonParticle>())
+                throw FieldError(name, "every element of the pool needs a BaloonParticle");
+        }
+    }
     if (!(m.gameTime > 0) || !(m.gameTimeOrig > 0))
         throw FieldError("gameTime", "gameTime and gameTimeOrig must be positive");
     if (m.minBaloonSpawnTime > m.maxBaloonSpewnTime)
@@ -178,6 +228,11 @@ void RegisterLevelManager(engine::Registry& r) {
         .Op("ScorePoint", &LevelManager::ScorePoint)
         .Op("StartDoublePoints", &LevelManager::StartDoublePoints)
         .Op("CheckDoublePointsExpiry", &LevelManager::CheckDoublePointsExpiry)
+        .Op("PlayParticleOnPosition", &LevelManager::PlayParticleOnPosition)
+        .Op("PlayBombParticleOnPosition", &LevelManager::PlayBombParticleOnPosition)
+        .Op("PlayAddTimeOnPosition", &LevelManager::PlayAddTimeOnPosition)
+        .Op("PlayLoseTimeOnPosition", &LevelManager::PlayLoseTimeOnPosition)
+        .Op("PlayAddPointOnPosition", &LevelManager::PlayAddPointOnPosition)
         .Validate(CheckLevelManager);
 }
 

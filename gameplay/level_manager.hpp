@@ -71,6 +71,14 @@ class LevelManager : public engine::Component {
 
     engine::Sequence SpawnBaloon();
 
+    // Feedback from the effect pools at a place in the balloons' frame; a request that finds every
+    // element of its pool busy is dropped.
+    void PlayParticleOnPosition(engine::Vec3 position);
+    void PlayBombParticleOnPosition(engine::Vec3 position);
+    void PlayAddTimeOnPosition(engine::Vec3 position);
+    void PlayLoseTimeOnPosition(engine::Vec3 position);
+    void PlayAddPointOnPosition(engine::Vec3 position, int points);
+
   private:
     std::function<void()> InterstitialClosed;
 };

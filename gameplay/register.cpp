@@ -3,8 +3,12 @@
 #include "engine/data/engine_types.hpp"
 #include "engine/data/registry.hpp"
 #include "gameplay/baloon.hpp"
+#include "gameplay/baloon_particle.hpp"
+#include "gameplay/cloud.hpp"
+#include "gameplay/finger_power.hpp"
 #include "gameplay/level_manager.hpp"
 #include "gameplay/timer.hpp"
+#include "screens/sound_manager.hpp"
 
 namespace game {
 
@@ -15,6 +19,10 @@ void RegisterAll(engine::Registry& registry) {
     RegisterTimer(registry);
     RegisterLevelManager(registry);
     RegisterBaloons(registry);
+    RegisterBaloonParticle(registry);
+    RegisterFingerPower(registry);
+    RegisterCloud(registry);
+    RegisterSoundManager(registry);
 }
 
 void RegisterAll() {

@@ -19,7 +19,7 @@ GameWorld::GameWorld(const std::string& scene, std::uint32_t seed) {
     scenes.LoadBuildList(DataDir() / "scene-data" / "build.json");
     const int index = scenes.IndexOf(scene);
     if (index < 0) throw std::runtime_error("no scene " + scene);
-    scenes.LoadSceneNow(index);
+    scenes.StartApp(index);
 }
 
 void GameWorld::Frames(int count) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -8,23 +9,53 @@
 
 namespace engine {
 
-// An animation state machine played by state name. The states and their clips are scene data;
-// the machine keeps its current state, playback and parameters.
+// An animation state machine played by state name. The states and their clips are scene data:
+//
+//   "states": ["Idle", "Pop"],
+//   "clips": {"Pop": {"duration": 0.35, "loop": false,
+//                     "tracks": [{"path": "Label", "property": "position.y",
+//                                 "keys": [[0, 0], [1, 120]]}]}}
+//
+// A track's keys are [normalised time, value] pairs, interpolated linearly. Properties:
+// "position.x", "position.y", "scale" (uniform), "scale.x", "scale.y", "alpha" (of the target's
+// image and label). `path` is a child path from the animator's object ("" for itself).
 class Animator : public Component {
   public:
     std::vector<std::string> states;
+    nlohmann::json clips = nlohmann::json::object();
     std::string state;  // the current state ("" before anything plays)
     float normalizedTime = 0;
     bool playing = false;
     std::map<std::string, bool> parameters;
+    std::vector<std::string> triggers;  // triggers set and not yet consumed
+
+    void Awake() override;
+    void Update() override;
 
     void Play(const std::string& stateName, int layer = 0, float time = 0.0f);
     void SetBool(const std::string& name, bool value) { parameters[name] = value; }
     bool GetBool(const std::string& name) const;
     void SetTrigger(const std::string& name);
+    void ResetTrigger(const std::string& name);
+    // Holds the current pose; a later Play starts again.
     void StopPlayback() { playing = false; }
     bool HasState(const std::string& stateName) const;
-    std::vector<std::string> triggers;  // triggers set and not yet consumed
+
+  private:
+    struct Track {
+        ObjectRef target;
+        enum class Property { PositionX, PositionY, Scale, ScaleX, ScaleY, Alpha } property;
+        std::vector<std::pair<float, float>> keys;
+    };
+    struct Clip {
+        float duration = 1;
+        bool loop = false;
+        std::vector<Track> tracks;
+    };
+    void BuildClips();
+    void Apply(const Clip& clip, float t) const;
+
+    std::map<std::string, Clip> built_;
 };
 
 // A burst of particles that plays and stops; the window draws it.
@@ -32,10 +63,16 @@ class ParticleSystem : public Component {
   public:
     bool playing = false;
     bool playOnAwake = false;
+    Color color{1, 1, 1, 1};
+    float duration = 0.6f;  // how long one burst lasts, seconds
+    int count = 12;
+    float speed = 600;     // layout units per second
+    float startedAt = -1;  // game clock at the last Play
+
     void Awake() override {
         if (playOnAwake) Play();
     }
-    void Play() { playing = true; }
+    void Play();
     void Stop() { playing = false; }
     bool isPlaying() const { return playing; }
 };

@@ -431,20 +431,36 @@ void World::ClearScene() {
 }
 
 void World::RunFrame(double unscaledDt) {
+    const bool timed = static_cast<bool>(onPhase);
+    auto phase = [&](FramePhase p) {
+        if (timed) onPhase(p);
+    };
+    phase(FramePhase::Input);
     time_.BeginFrame(unscaledDt);
-    input_.BeginFrame();                 // 1. input
-    DeliverAppPause();                   //    and the app's trips to the background
-    physics_->Step();                    // 2. colliders follow objects; trigger enters
-    StartPending();                      // 3. start
-    RunUpdates(kHookUpdate);             // 4. per-frame step
-    scheduler_.ResumeTimed(time_);       // 5. sequences and delayed invokes
-    RunUpdates(kHookLateUpdate);         // 6. late step
-    if (onRender) onRender();            // 7. render
+    input_.BeginFrame();  // 1. input
+    DeliverAppPause();    //    and the app's trips to the background
+    phase(FramePhase::Physics);
+    physics_->Step();  // 2. colliders follow objects; trigger enters
+    phase(FramePhase::Start);
+    StartPending();  // 3. start
+    phase(FramePhase::Update);
+    RunUpdates(kHookUpdate);  // 4. per-frame step
+    phase(FramePhase::Sequences);
+    scheduler_.ResumeTimed(time_);  // 5. sequences and delayed invokes
+    phase(FramePhase::LateUpdate);
+    RunUpdates(kHookLateUpdate);  // 6. late step
+    phase(FramePhase::Render);
+    if (onRender) onRender();  // 7. render
+    phase(FramePhase::EndOfFrame);
     scheduler_.ResumeEndOfFrame(time_);  // 8. end-of-frame waits
-    ApplyDestroys();                     // 9. destroys, scene loads, preference commit
+    phase(FramePhase::Destroys);
+    ApplyDestroys();  // 9. destroys, scene loads, preference commit
+    phase(FramePhase::Loads);
     scenes_->EndOfFrame();
     if (prefs_) prefs_->EndFrame();
+    phase(FramePhase::Clocks);
     time_.EndFrame();  // 10. clocks
+    phase(FramePhase::Done);
     if (onFrameEnd) onFrameEnd();
 }
 

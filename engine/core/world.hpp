@@ -24,8 +24,26 @@ class AudioBackend;
 
 // The size of the screen in pixels, origin at the top left.
 struct Screen {
+    static constexpr int kNeverSleep = -1;
     int width = 1080;
     int height = 1920;
+    int sleepTimeout = 0;  // seconds of idleness before the device dims; kNeverSleep to stay on
+};
+
+// The steps of one frame, in the order `World::RunFrame` runs them.
+enum class FramePhase : int {
+    Input,       // input and the app's trips to the background
+    Physics,     // colliders follow their objects; trigger enters
+    Start,       // components that have not started
+    Update,      // per-frame step
+    Sequences,   // sequences and delayed invokes that are due
+    LateUpdate,  // late step
+    Render,      // the window draws
+    EndOfFrame,  // end-of-frame waits
+    Destroys,    // destroys take effect
+    Loads,       // scene loads and the preference commit
+    Clocks,      // the clocks advance
+    Done,        // the frame is over (the frame-end callback follows)
 };
 
 // Everything a running game has: the objects of the scenes, the frame, the clocks, the random
@@ -73,6 +91,9 @@ class World {
     std::function<void()> onRender;
     // Called once each frame after the destroys, loads and preference commit.
     std::function<void()> onFrameEnd;
+    // Called as each step of the frame begins, then with FramePhase::Done, for profilers and
+    // benchmarks that split a frame's time. Left empty, a frame only tests it once per step.
+    std::function<void(FramePhase)> onPhase;
 
     // Sends the app to the background (true) or brings it back (false), in the next frame.
     void QueueAppPause(bool paused) { pendingAppPause_.push_back(paused); }

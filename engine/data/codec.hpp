@@ -226,6 +226,21 @@ struct Codec<ObjectRef> {
     }
 };
 
+// An object passed to an operation (scripts and bound events name it by path or id).
+template <>
+struct Codec<GameObject*> {
+    static constexpr bool kHoldsReferences = false;
+    static Json Save(GameObject* o) { return o ? Json(o->id()) : Json(); }
+    static void Load(const Json& j, const RefResolver& refs, GameObject*& out) {
+        if (j.is_null()) {
+            out = nullptr;
+            return;
+        }
+        if (!j.is_string()) detail::Expected("an object reference", j);
+        out = refs.Resolve(j.get<std::string>());
+    }
+};
+
 template <class C>
 struct Codec<Ref<C>> {
     static constexpr bool kHoldsReferences = true;
@@ -292,6 +307,14 @@ struct Codec<std::vector<T>> {
                 Codec<T>::Remap(e, remap);
         }
     }
+};
+
+// Raw JSON: data that its component reads itself (animation clips).
+template <>
+struct Codec<Json> {
+    static constexpr bool kHoldsReferences = false;
+    static Json Save(const Json& j) { return j; }
+    static void Load(const Json& j, const RefResolver&, Json& out) { out = j; }
 };
 
 template <class T>

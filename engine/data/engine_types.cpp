@@ -44,6 +44,7 @@ void RegisterEngineTypes(Registry& r) {
     TypeBuilder<Animator>(r, "Animator")
         .EnabledField()
         .Field("states", &Animator::states)
+        .DataField("clips", &Animator::clips)
         .Field("state", &Animator::state)
         .Field("normalizedTime", &Animator::normalizedTime)
         .Field("playing", &Animator::playing)
@@ -51,6 +52,10 @@ void RegisterEngineTypes(Registry& r) {
     TypeBuilder<ParticleSystem>(r, "ParticleSystem")
         .Field("playing", &ParticleSystem::playing)
         .Field("playOnAwake", &ParticleSystem::playOnAwake)
+        .Field("color", &ParticleSystem::color)
+        .Field("duration", &ParticleSystem::duration)
+        .Field("count", &ParticleSystem::count)
+        .Field("speed", &ParticleSystem::speed)
         .Op("Play", &ParticleSystem::Play)
         .Op("Stop", &ParticleSystem::Stop);
     TypeBuilder<AudioSource>(r, "AudioSource")

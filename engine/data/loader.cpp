@@ -208,7 +208,7 @@ void BuildIncludedTemplates(const Json& document, const std::filesystem::path& f
 }
 
 void LoadDocument(World& world, const Json& document, const std::string& label,
-                  const std::filesystem::path& folder) {
+                  const std::filesystem::path& folder, GameObject& destination) {
     if (!document.is_object()) throw DataError(label + ": a scene file must be {...}");
     for (const auto& [key, value] : document.items()) {
         if (key != "objects" && key != "templates" && key != "include" && key != "comment")
@@ -243,19 +243,24 @@ void LoadDocument(World& world, const Json& document, const std::string& label,
     }
     for (auto* t : templates)
         world.AddSceneTemplate(*t);
-    for (auto* root : roots)
-        world.MoveRoot(*root, world.sceneRoot());
+    for (auto* root : roots) world.MoveRoot(*root, destination);
 }
 
 }  // namespace
 
 void LoadSceneJson(World& world, const Json& document, const std::string& label,
                    const std::filesystem::path& folder) {
-    LoadDocument(world, document, label, folder);
+    LoadDocument(world, document, label, folder, world.sceneRoot());
 }
 
 void LoadSceneFile(World& world, const std::filesystem::path& file) {
-    LoadDocument(world, ReadJsonFile(file), file.filename().string(), file.parent_path());
+    LoadDocument(world, ReadJsonFile(file), file.filename().string(), file.parent_path(),
+                 world.sceneRoot());
+}
+
+void LoadKeptObjectsFile(World& world, const std::filesystem::path& file) {
+    LoadDocument(world, ReadJsonFile(file), file.filename().string(), file.parent_path(),
+                 world.keptRoot());
 }
 
 }  // namespace engine

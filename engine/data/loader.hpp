@@ -31,6 +31,10 @@ class DataError : public std::runtime_error {
 // set.
 void LoadSceneFile(World& world, const std::filesystem::path& file);
 
+// Reads the objects of a file straight into the set kept across scene loads (the app-wide objects
+// that a start creates before its first scene).
+void LoadKeptObjectsFile(World& world, const std::filesystem::path& file);
+
 // Builds objects from an already parsed document, for tests and benchmarks that build scenes in
 // code. `label` stands for the file name in messages.
 void LoadSceneJson(World& world, const nlohmann::json& document, const std::string& label,

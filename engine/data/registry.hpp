@@ -23,6 +23,7 @@ struct FieldInfo {
     std::function<void(Component&, const Json&, const RefResolver&)> load;
     std::function<void(Component&, const RefRemap&)>
         remap;  // null when the field holds no reference
+    bool dumped = true;  // shown in the headless dump (bulky data such as clips is not)
 };
 
 struct OperationInfo {
@@ -110,6 +111,14 @@ class TypeBuilder {
         type_ = &registry.Add(std::move(type));
     }
 
+    // Scene data that the dump leaves out (it never changes and would drown the rest).
+    template <class M, class B>
+    TypeBuilder& DataField(const char* name, M B::*member) {
+        Field(name, member);
+        type_->fields.back().dumped = false;
+        return *this;
+    }
+
     template <class M, class B>
     TypeBuilder& Field(const char* name, M B::*member) {
         static_assert(std::is_base_of_v<B, T>);
@@ -157,8 +166,9 @@ class TypeBuilder {
         return *this;
     }
 
-    template <class R, class... Args>
-    TypeBuilder& Op(const char* name, R (T::*fn)(Args...)) {
+    template <class R, class B, class... Args>
+    TypeBuilder& Op(const char* name, R (B::*fn)(Args...)) {
+        static_assert(std::is_base_of_v<B, T>);
         OperationInfo info;
         info.name = name;
         info.arity = sizeof...(Args);

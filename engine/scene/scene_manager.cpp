@@ -28,6 +28,18 @@ void SceneManager::LoadBuildList(const std::filesystem::path& file) {
             {s["name"].get<std::string>(), file.parent_path() / s["file"].get<std::string>()});
     }
     scenes_ = std::move(scenes);
+    appObjects_.clear();
+    if (list.contains("appObjects")) {
+        if (!list["appObjects"].is_string())
+            throw SceneError(file.string() + ": \"appObjects\" must name a file");
+        appObjects_ = file.parent_path() / list["appObjects"].get<std::string>();
+    }
+}
+
+void SceneManager::StartApp(int index) {
+    CheckIndex(index);
+    if (!appObjects_.empty()) LoadKeptObjectsFile(world_, appObjects_);
+    LoadSceneNow(index);
 }
 
 int SceneManager::IndexOf(std::string_view name) const {

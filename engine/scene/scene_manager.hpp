@@ -39,8 +39,9 @@ class SceneManager {
 
     explicit SceneManager(World& world) : world_(world) {}
 
-    // Reads the build list file: {"scenes": [{"name": ..., "file": ...}, ...]}, files relative to
-    // the list's folder.
+    // Reads the build list file: {"appObjects": file, "scenes": [{"name": ..., "file": ...}, ...]},
+    // files relative to the list's folder. "appObjects" (optional) holds the objects that live for
+    // the whole run.
     void LoadBuildList(const std::filesystem::path& file);
     void SetBuildList(std::vector<Entry> scenes) { scenes_ = std::move(scenes); }
     const std::vector<Entry>& buildList() const { return scenes_; }
@@ -54,6 +55,8 @@ class SceneManager {
     // Replaces the active scene now (start-up and tests; a running game loads at the end of a
     // frame).
     void LoadSceneNow(int index);
+    // A start of the app: the app-wide objects, then the scene (build index 0 for a normal start).
+    void StartApp(int index = 0);
 
     const std::string& activeSceneName() const { return activeName_; }
     int activeSceneIndex() const { return activeIndex_; }
@@ -76,6 +79,7 @@ class SceneManager {
 
     World& world_;
     std::vector<Entry> scenes_;
+    std::filesystem::path appObjects_;
     std::string activeName_;
     int activeIndex_ = -1;
     int pendingIndex_ = -1;

@@ -23,4 +23,9 @@ const std::string& Sprite::name() const {
     return name_ ? *name_ : kNoName;
 }
 
+void Sprite::ForEachName(const std::function<void(const std::string&)>& visit) {
+    for (const auto& name : Names())
+        visit(name);
+}
+
 }  // namespace engine

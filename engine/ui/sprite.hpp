@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ class Sprite {
     explicit Sprite(std::string_view name);
 
     const std::string& name() const;
+    // Every name a sprite has been made with so far (scene data, templates, code), in name order:
+    // the window checks that each one has its picture on disk.
+    static void ForEachName(const std::function<void(const std::string&)>& visit);
     explicit operator bool() const { return name_ != nullptr; }
     friend bool operator==(const Sprite& a, const Sprite& b) { return a.name_ == b.name_; }
 

@@ -60,4 +60,15 @@ class Camera : public Component {
     static Camera* main();
 };
 
+// The user-interface element that has the focus (a pressed button keeps it); touches on the play
+// field are ignored while there is one.
+class UiSelection {
+public:
+    static GameObject* Selected() { return selected_.get(); }
+    static void Select(GameObject* element) { selected_ = ObjectRef(element); }
+
+private:
+    static inline ObjectRef selected_;
+};
+
 }  // namespace engine

@@ -16,7 +16,7 @@
 #include "engine/prefs/pref_store.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/ui/ui.hpp"
-#include "gameplay/register.hpp"
+#include "platform/headless/boot.hpp"
 #include "platform/headless/dump.hpp"
 #include "platform/headless/script.hpp"
 
@@ -66,10 +66,9 @@ class Session {
         : options_(options), trace_(trace), audio_(*this) {}
 
     void Start() {
-        game::RegisterAll();
+        PrepareWorld(world_, options_);
         world_.screen() = {options_.screenWidth.value_or(1080),
                            options_.screenHeight.value_or(1920)};
-        world_.random().Seed(options_.seed);
         world_.log().enabled = true;
         world_.log().sink = [this](const std::string& text) {
             Emit({{"event", "log"}, {"text", text}});
@@ -80,13 +79,7 @@ class Session {
         scenes.onLoaded = [this](const std::string& name, int index) {
             Emit({{"event", "scene-loaded"}, {"name", name}, {"index", index}});
         };
-        scenes.LoadBuildList(options_.dataDir / "scene-data" / "build.json");
-        int index = 0;
-        if (options_.scene) {
-            index = scenes.IndexOf(*options_.scene);
-            if (index < 0) throw RunError("--scene: no scene named '" + *options_.scene + "'");
-        }
-        scenes.LoadSceneNow(index);
+        LoadFirstScene(world_, options_);
     }
 
     bool quit() const { return quit_; }
@@ -116,13 +109,11 @@ class Session {
             scratch_ = std::make_unique<ScratchFolder>();
             file = scratch_->path() / "prefs.db";
         }
-        prefs_ = std::make_unique<engine::PrefStore>(
-            file, [this](const std::string& text) { engine::Log::Line(text); });
+        prefs_ = headless::OpenPrefs(world_, file);
         prefs_->SetOnChange([this](const std::string& key, const auto& value) {
             if (stagingPrefs_) return;  // a value staged by the script, as if from an earlier run
             Emit({{"event", "pref-set"}, {"key", key}, {"value", PrefJson(value)}});
         });
-        world_.setPrefs(prefs_.get());
     }
 
     static Json PrefJson(const std::optional<engine::PrefStore::Value>& value) {

@@ -1,0 +1,77 @@
+#include "gameplay/baloon_particle.hpp"
+
+#include <string>
+
+#include "engine/anim/animator.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace game {
+
+namespace {
+
+// The text animations live on the element's child 0.
+engine::Animator* TextAnimator(engine::GameObject& element) {
+    auto* holder = element.child(0);
+    return holder ? holder->GetComponent<engine::Animator>() : nullptr;
+}
+
+}  // namespace
+
+void BaloonParticle::PlayBaloonParticle() {
+    StartCoroutine("Burst", Burst());
+}
+void BaloonParticle::PlayAddTimeAnimation() {
+    StartCoroutine("TimeText", TimeText());
+}
+void BaloonParticle::PlayLoseTimeAnimation() {
+    StartCoroutine("TimeText", TimeText());
+}
+void BaloonParticle::PlayAddPointAnimation(int points) {
+    StartCoroutine("PointsText", PointsText(points));
+}
+
+// An element that lacks a part its sequence needs stops there, busy: the pool then simply has one
+// element fewer, and nothing else is disturbed.
+engine::Sequence BaloonParticle::Burst() {
+    active = true;
+    auto* particles = gameObject().GetComponent<engine::ParticleSystem>();
+    if (!particles) co_return;
+    particles->Play();
+    co_await engine::WaitForSeconds(kBurstSeconds);
+    if (auto* still = gameObject().GetComponent<engine::ParticleSystem>()) still->Stop();
+    active = false;
+}
+
+engine::Sequence BaloonParticle::TimeText() {
+    active = true;
+    auto* animator = TextAnimator(gameObject());
+    if (!animator) co_return;
+    animator->Play("TextAnimationActive", 0, 0);
+    co_await engine::WaitForSeconds(kTextSeconds);
+    active = false;
+}
+
+engine::Sequence BaloonParticle::PointsText(int points) {
+    active = true;
+    auto* holder = gameObject().child(0);
+    auto* label =
+        holder && holder->child(0) ? holder->child(0)->GetComponent<engine::Text>() : nullptr;
+    auto* animator = TextAnimator(gameObject());
+    if (!label || !animator) co_return;
+    label->text = "+" + std::to_string(points);
+    animator->Play("TextAnimationActive", 0, 0);
+    co_await engine::WaitForSeconds(kTextSeconds);
+    active = false;
+}
+
+void RegisterBaloonParticle(engine::Registry& r) {
+    engine::TypeBuilder<BaloonParticle>(r, "BaloonParticle")
+        .Field("active", &BaloonParticle::active)
+        .Op("PlayBaloonParticle", &BaloonParticle::PlayBaloonParticle)
+        .Op("PlayAddTimeAnimation", &BaloonParticle::PlayAddTimeAnimation)
+        .Op("PlayLoseTimeAnimation", &BaloonParticle::PlayLoseTimeAnimation)
+        .Op("PlayAddPointAnimation", &BaloonParticle::PlayAddPointAnimation);
+}
+
+}  // namespace game

@@ -1,0 +1,560 @@
+#include "gameplay/finger_power.hpp"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "engine/anim/animator.hpp"
+#include "engine/core/world.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/input/input.hpp"
+#include "engine/log/log.hpp"
+#include "engine/random/random.hpp"
+#include "engine/ui/ui.hpp"
+#include "gameplay/baloon.hpp"
+#include "gameplay/level_manager.hpp"
+#include "screens/sound_manager.hpp"
+
+namespace game {
+
+using engine::Collider2D;
+using engine::GameObject;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+LevelManager* Controller() {
+    return LevelManager::levelManager.get();
+}
+
+Baloon* BaloonOf(const GameObject& root) {
+    return root.GetComponent<Baloon>();
+}
+
+engine::Animator* AnimatorOf(const GameObject* object) {
+    return object ? object->GetComponent<engine::Animator>() : nullptr;
+}
+
+void Sound(const char* name) {
+    SoundManager::PlaySound(name);
+}
+
+// Within blast reach: closer than the radius in the holders' plane (at exactly the radius, not).
+bool WithinReach(const GameObject& a, const GameObject& b) {
+    const float dx = a.localPosition().x - b.localPosition().x;
+    const float dy = a.localPosition().y - b.localPosition().y;
+    return std::sqrt(dx * dx + dy * dy) < FingerPower::kBlastRadius;
+}
+
+}  // namespace
+
+void FingerPower::Awake() {
+    listOfBombs.clear();
+    listOfObjectsThatNeedCallingClickOn.clear();
+    listOfHits.clear();
+}
+
+void FingerPower::Update() {
+    const auto& input = engine::Input::Now();
+    const int index = touchIndex();
+    if (input.touchCount() > index) {
+        const auto* touch = input.GetTouch(index);
+        if (touch && touch->phase == engine::TouchPhase::Began && !LevelManager::gamePaused &&
+            !LevelManager::gameOver && !engine::UiSelection::Selected()) {
+            Click({touch->position.x, touch->position.y, 0});
+        }
+    }
+    if (auto* controller = Controller()) controller->CheckDoublePointsExpiry();
+}
+
+void FingerPower::Click(Vec3 clickPosition) {
+    auto* camera = engine::Camera::main();
+    if (!camera) return;
+    const Vec3 world = camera->ScreenToWorldPoint({clickPosition.x, clickPosition.y, 0});
+    const Vec2 point{world.x, world.y};
+    if (pierce) {
+        ClickAll(point);
+    } else {
+        ClickFirst(point);
+    }
+}
+
+void FingerPower::ClickAll(Vec2 point) {
+    gameObject().world().physics().OverlapPointAll(point, hits_);
+    // A cloud first under the finger shields everything below it.
+    if (hits_.empty() || hits_.front()->gameObject().CompareTag("Cloud")) return;
+    // The hits are collected once; each pop sees what the earlier ones left.
+    const std::vector<Collider2D*> hits = hits_;
+    for (auto* collider : hits) {
+        auto& hit = collider->gameObject();
+        auto* root = hit.parent();
+        if (!root) continue;
+        if (root->CompareTag("Baloon")) {
+            if (hit.CompareTag("PointToy")) {
+                // A toy still tied to its balloon (body, icon, toy) can't be caught yet.
+                if (root->childCount() == 2) {
+                    collider->enabled = false;
+                    ToyCatchBaloon(*root, *collider);
+                }
+            } else if (hit.CompareTag("PointBaloon")) {
+                collider->enabled = false;
+                BodyPopBaloon(*root);
+            }
+        } else if (root->CompareTag("InnerBaloon")) {
+            // Inner balloons ride inside their group until the release.
+            auto* container = root->parent();
+            if (container && container->name() == "MoreBaloons") continue;
+            if (hit.CompareTag("PointToy")) {
+                if (root->childCount() == 2) ToyCatchInnerBaloon(*root, *collider);
+            } else if (hit.CompareTag("PointBaloon")) {
+                BodyPopInnerBaloon(*root);
+            }
+        }
+    }
+}
+
+void FingerPower::ClickFirst(Vec2 point) {
+    auto* collider = gameObject().world().physics().OverlapPoint(point);
+    if (!collider) return;
+    // Whatever was hit, a cloud included, is never hit again.
+    collider->enabled = false;
+    auto& hit = collider->gameObject();
+    auto* root = hit.parent();
+    if (!root) return;
+    const bool baloon = root->CompareTag("Baloon");
+    if (!baloon && !root->CompareTag("InnerBaloon")) return;
+    if (hit.CompareTag("PointToy")) {
+        ToyCatchSingle(*root);
+    } else if (hit.CompareTag("PointBaloon")) {
+        if (baloon) {
+            BodyPopBaloonSingle(*root);
+        } else {
+            BodyPopInnerBaloonSingle(*root);
+        }
+    }
+}
+
+void FingerPower::ClearAdditionalLists() {
+    listOfBombs.clear();
+    listOfObjectsThatNeedCallingClickOn.clear();
+}
+
+// --- Shared steps ---------------------------------------------------------------------------
+
+void FingerPower::DelayedRemoval(GameObject* object) {
+    if (!object) return;
+    StartCoroutine("DestroyObjectAfterDelay", DestroyObjectAfterDelay(object->ref()));
+}
+
+engine::Sequence FingerPower::DestroyObjectAfterDelay(engine::ObjectRef go) {
+    co_await engine::WaitForSeconds(kRemovalDelay);
+    if (auto* object = go.get()) object->world().Destroy(object);
+}
+
+void FingerPower::MoveUnderToys(GameObject& root) {
+    if (auto* toys = Controller()->toysHolder.get()) root.SetParent(toys, true);
+}
+
+void FingerPower::ToyStep(GameObject& root) {
+    if (root.childCount() < 3) return;
+    auto* toy = root.child(2);
+    auto* baloon = BaloonOf(root);
+    if (!baloon) return;
+    if (auto* animator = AnimatorOf(toy)) {
+        baloon->movingSpeed = 0;
+        animator->Play("FallingObjectActive", 0, 0);
+        return;
+    }
+    baloon->movingSpeed = Controller()->fallingSpeed;
+    auto* picture = toy->child(0) ? toy->child(0)->GetComponent<engine::Image>() : nullptr;
+    if (picture) picture->color = engine::Color{1, 1, 1, 1};
+}
+
+void FingerPower::SpreadInnerBaloons(GameObject& root) {
+    auto* group = root.child(1);
+    if (auto* spread = AnimatorOf(group ? group->child(0) : nullptr))
+        spread->Play("BaloonsSpread", 0, 0);
+}
+
+void FingerPower::StartDoublePoints(GameObject&) {
+    auto* controller = Controller();
+    LevelManager::doublePointsActive = true;
+    controller->ScorePoint(1);  // at the multiplier in force before this pop
+    controller->StartDoublePoints();
+}
+
+engine::Sequence FingerPower::ChangeParentForInnerBallonsToBaloonsHolder(engine::ObjectRef baloon) {
+    co_await engine::WaitForSeconds(kReleaseDelay);
+    // By now the body's removal has taken effect: child 0 is the group, holding the container.
+    auto* root = baloon.get();
+    if (!root) co_return;
+    auto* group = root->child(0);
+    auto* container = group ? group->child(0) : nullptr;
+    if (!container) co_return;
+    if (auto* animator = AnimatorOf(container)) {
+        // Hold the spread pose.
+        animator->StopPlayback();
+        animator->enabled = false;
+    }
+    std::vector<GameObject*> inner;
+    for (auto* c = container->firstChild(); c; c = c->nextSibling()) {
+        if (BaloonOf(*c)) inner.push_back(c);
+    }
+    auto* controller = Controller();
+    auto* holder = controller ? controller->baloonsHolder.get() : nullptr;
+    if (!holder) co_return;
+    for (auto* c : inner) {
+        c->SetParent(holder, true);
+        BaloonOf(*c)->movingSpeed =
+            engine::Random::Global().Range(controller->minBaloonSpeed, controller->maxBaloonSpeed);
+    }
+    root->world().Destroy(root);
+}
+
+// --- Pops by touch, many at once ------------------------------------------------------------
+
+void FingerPower::BodyPopBaloon(GameObject& root) {
+    auto* baloon = BaloonOf(root);
+    auto* m = Controller();
+    if (!baloon || !m) return;
+    switch (baloon->baloonType) {
+        case kPlain:
+            m->ScorePoint(1);
+            Sound("BaloonPop");
+            m->PlayAddPointOnPosition(root.localPosition(), 1);
+            DelayedRemoval(&root);
+            break;
+        case kToy:
+            MoveUnderToys(root);
+            ToyStep(root);
+            m->ScorePoint(1);
+            m->PlayAddPointOnPosition(root.localPosition(), 1);
+            Sound("BaloonPop");
+            DelayedRemoval(root.child(0));
+            break;
+        case kInnerBaloons: {
+            auto* group = root.child(1);
+            auto* spread = AnimatorOf(group ? group->child(0) : nullptr);
+            if (!spread) return;
+            spread->Play("BaloonsSpread", 0, 0);
+            m->ScorePoint(1);
+            m->PlayAddPointOnPosition(root.localPosition(), 1);
+            Sound("BaloonPop");
+            StartCoroutine("ChangeParentForInnerBallonsToBaloonsHolder",
+                           ChangeParentForInnerBallonsToBaloonsHolder(root.ref()));
+            DelayedRemoval(root.child(0));
+            break;
+        }
+        case kAddTime:
+            Sound("PlusSec");
+            m->PlayAddTimeOnPosition(root.localPosition());
+            if (auto* timer = m->timer.get()) timer->AddTime(m->addTimeAmount);
+            DelayedRemoval(&root);
+            break;
+        case kLoseTime:
+            Sound("MinusSec");
+            m->PlayLoseTimeOnPosition(root.localPosition());
+            if (auto* timer = m->timer.get()) timer->AddTime(-m->substractTimeAmount);
+            DelayedRemoval(&root);
+            break;
+        case kBomb:
+            Sound("BombSound");
+            if (auto* panel = AnimatorOf(m->gamePanel.get())) panel->Play("Bomb", 0, 0);
+            BombChain(root);
+            DelayedRemoval(&root);
+            break;
+        case kDoublePoints:
+            StartDoublePoints(root);
+            DelayedRemoval(&root);
+            break;
+        default:
+            // An unknown balloon only bursts, and rises on with its body switched off.
+            break;
+    }
+    m->PlayParticleOnPosition(root.localPosition());
+}
+
+void FingerPower::ToyCatchBaloon(GameObject& root, Collider2D& toy) {
+    auto* m = Controller();
+    if (!m) return;
+    m->ScorePoint(3);
+    Sound("ToyPop");
+    // A toy with its own animation shows its feedback where the toy stands.
+    Vec3 place = root.localPosition();
+    if (AnimatorOf(&toy.gameObject())) place = place + toy.gameObject().localPosition();
+    m->PlayParticleOnPosition(place);
+    m->PlayAddPointOnPosition(place, 3);
+    root.world().Destroy(&root);
+}
+
+void FingerPower::BodyPopInnerBaloon(GameObject& root) {
+    auto* baloon = BaloonOf(root);
+    auto* m = Controller();
+    if (!baloon || !m) return;
+    if (baloon->baloonType == kToy) {
+        MoveUnderToys(root);
+        const Vec3 p = root.localPosition();
+        root.setLocalPosition({p.x, p.y, 0});
+        ToyStep(root);
+        m->ScorePoint(1);
+        m->PlayAddPointOnPosition(root.localPosition(), 1);
+        Sound("BaloonPop");
+        DelayedRemoval(root.child(0));
+    } else if (baloon->baloonType == kPlain) {
+        m->ScorePoint(1);
+        m->PlayAddPointOnPosition(root.localPosition(), 1);
+        Sound("BaloonPop");
+        DelayedRemoval(&root);
+    }
+    m->PlayParticleOnPosition(root.localPosition());
+}
+
+void FingerPower::ToyCatchInnerBaloon(GameObject& root, Collider2D& toy) {
+    auto* m = Controller();
+    if (!m) return;
+    m->ScorePoint(3);
+    Vec3 place = root.localPosition();
+    if (AnimatorOf(&toy.gameObject())) place = place + toy.gameObject().localPosition();
+    m->PlayAddPointOnPosition(place, 3);
+    m->PlayParticleOnPosition(place);
+    Sound("ToyPop");
+    root.world().Destroy(&root);
+}
+
+// --- Pops by touch, first thing only --------------------------------------------------------
+// The parts are addressed where the balloon template puts them (body 0, group or icon 1, toy 2),
+// as for the pops above.
+
+void FingerPower::LetToyFall(GameObject& root, GameObject& toy) {
+    auto* baloon = BaloonOf(root);
+    if (!baloon) return;
+    if (auto* animator = AnimatorOf(&toy)) {
+        baloon->movingSpeed = 0;
+        animator->Play("FallingObjectActive", 0, 0);
+    } else {
+        baloon->movingSpeed = Controller()->fallingSpeed;
+    }
+}
+
+void FingerPower::BodyPopBaloonSingle(GameObject& root) {
+    auto* baloon = BaloonOf(root);
+    auto* m = Controller();
+    if (!baloon || !m) return;
+    switch (baloon->baloonType) {
+        case kPlain:
+            m->ScorePoint(1);
+            Sound("BaloonPop");
+            DelayedRemoval(&root);
+            break;
+        case kToy: {
+            MoveUnderToys(root);
+            auto* toy = root.child(2);
+            if (!toy) return;
+            LetToyFall(root, *toy);
+            m->ScorePoint(1);
+            Sound("BaloonPop");
+            DelayedRemoval(root.child(0));
+            break;
+        }
+        case kInnerBaloons: {
+            auto* group = root.child(1);
+            auto* spread = AnimatorOf(group ? group->child(0) : nullptr);
+            if (!spread) return;
+            spread->Play("BaloonsSpread", 0, 0);
+            m->ScorePoint(1);
+            Sound("BaloonPop");
+            StartCoroutine("ChangeParentForInnerBallonsToBaloonsHolder",
+                           ChangeParentForInnerBallonsToBaloonsHolder(root.ref()));
+            DelayedRemoval(root.child(0));
+            break;
+        }
+        case kAddTime:
+            m->ScorePoint(1);
+            Sound("PlusSec");
+            if (auto* timer = m->timer.get()) timer->AddTime(m->addTimeAmount);
+            DelayedRemoval(&root);
+            break;
+        case kLoseTime:
+            m->ScorePoint(1);
+            Sound("MinusSec");
+            if (auto* timer = m->timer.get()) timer->AddTime(-m->substractTimeAmount);
+            DelayedRemoval(&root);
+            break;
+        case kBomb:
+            m->ScorePoint(1);
+            Sound("BombSound");
+            BombChain(root);
+            DelayedRemoval(&root);
+            break;
+        default:
+            BodyPopBaloon(root);  // double points and unknown codes pop as with many at once
+            return;
+    }
+    m->PlayParticleOnPosition(root.localPosition());
+}
+
+void FingerPower::BodyPopInnerBaloonSingle(GameObject& root) {
+    auto* baloon = BaloonOf(root);
+    auto* m = Controller();
+    if (!baloon || !m) return;
+    if (baloon->baloonType == kToy) {
+        MoveUnderToys(root);
+        const Vec3 p = root.localPosition();
+        root.setLocalPosition({p.x, p.y, 0});
+        auto* toy = root.child(2);
+        if (!toy) return;
+        LetToyFall(root, *toy);
+        m->ScorePoint(1);
+        Sound("BaloonPop");
+        DelayedRemoval(root.child(0));
+    } else if (baloon->baloonType == kPlain) {
+        m->ScorePoint(1);
+        Sound("BaloonPop");
+        DelayedRemoval(&root);
+    }
+    m->PlayParticleOnPosition(root.localPosition());
+}
+
+void FingerPower::ToyCatchSingle(GameObject& root) {
+    auto* m = Controller();
+    if (!m) return;
+    m->ScorePoint(3);
+    root.world().Destroy(&root);
+}
+
+// --- The bomb blast ---------------------------------------------------------------------------
+
+void FingerPower::BombChain(GameObject& bomb) {
+    auto* m = Controller();
+    auto* baloons = m ? m->baloonsHolder.get() : nullptr;
+    auto* toys = m ? m->toysHolder.get() : nullptr;
+    if (!baloons || !toys) return;
+
+    // The bombs that go off: the popped one and every bomb within its own reach.
+    listOfBombs.push_back(bomb.ref());
+    for (auto* t = baloons->firstChild(); t; t = t->nextSibling()) {
+        auto* b = BaloonOf(*t);
+        if (t != &bomb && b && b->baloonType == kBomb && WithinReach(*t, bomb))
+            listOfBombs.push_back(t->ref());
+    }
+    std::unordered_set<std::uint64_t> listed;
+    for (const auto& b : listOfBombs)
+        listed.insert(b.serial());
+
+    // Everything within reach of any of them, each once, in the order found.
+    for (std::size_t j = 0; j < listOfBombs.size(); ++j) {
+        auto* center = listOfBombs[j].get();
+        if (!center) continue;
+        for (auto* holder : {baloons, toys}) {
+            for (auto* t = holder->firstChild(); t; t = t->nextSibling()) {
+                if (listed.contains(t->id()) || !WithinReach(*t, *center)) continue;
+                listed.insert(t->id());
+                listOfObjectsThatNeedCallingClickOn.push_back(t->ref());
+            }
+        }
+    }
+
+    for (const auto& ref : listOfObjectsThatNeedCallingClickOn) {
+        auto* reached = ref.get();
+        if (!reached) continue;
+        m->PlayParticleOnPosition(reached->localPosition());
+        ClickOnBaloonWithoutRaycast(reached);
+    }
+    for (const auto& ref : listOfBombs) {
+        auto* b = ref.get();
+        if (!b) continue;
+        if (pierce) {
+            m->PlayBombParticleOnPosition(b->localPosition());
+        } else {
+            m->PlayParticleOnPosition(b->localPosition());
+        }
+        b->world().Destroy(b);
+    }
+    ClearAdditionalLists();
+}
+
+void FingerPower::ClickOnBaloonWithoutRaycast(GameObject* target) {
+    auto* m = Controller();
+    auto* baloon = target ? BaloonOf(*target) : nullptr;
+    if (!m || !baloon) return;
+    auto& x = *target;
+    switch (baloon->baloonType) {
+        case kPlain:
+            m->ScorePoint(1);
+            m->PlayAddPointOnPosition(x.localPosition(), 1);
+            DelayedRemoval(&x);
+            break;
+        case kToy:
+            MoveUnderToys(x);
+            ToyStep(x);
+            if (x.childCount() >= 3) {
+                engine::Log::Line("Samo balon kod igrackice");
+                m->ScorePoint(1);
+                m->PlayAddPointOnPosition(x.localPosition(), 1);
+                DelayedRemoval(x.child(0));
+            } else {
+                engine::Log::Line("Igrackica");
+                m->ScorePoint(3);
+                m->PlayAddPointOnPosition(x.localPosition(), 3);
+                DelayedRemoval(&x);
+            }
+            break;
+        case kInnerBaloons: {
+            auto* group = x.child(1);
+            auto* spread = AnimatorOf(group ? group->child(0) : nullptr);
+            if (!spread) return;
+            spread->Play("BaloonsSpread", 0, 0);
+            m->ScorePoint(1);
+            m->PlayAddPointOnPosition(x.localPosition(), 1);
+            StartCoroutine("ChangeParentForInnerBallonsToBaloonsHolder",
+                           ChangeParentForInnerBallonsToBaloonsHolder(x.ref()));
+            DelayedRemoval(x.child(0));
+            break;
+        }
+        case kAddTime:
+            m->PlayAddTimeOnPosition(x.localPosition());
+            if (auto* timer = m->timer.get()) timer->AddTime(m->addTimeAmount);
+            DelayedRemoval(&x);
+            break;
+        case kLoseTime:
+            m->PlayLoseTimeOnPosition(x.localPosition());
+            if (auto* timer = m->timer.get()) timer->AddTime(-m->substractTimeAmount);
+            DelayedRemoval(&x);
+            break;
+        case kDoublePoints:
+            StartDoublePoints(x);
+            DelayedRemoval(&x);
+            break;
+        default:
+            // A bomb reached only through another bomb stays and rises on.
+            break;
+    }
+}
+
+namespace {
+
+template <class Handler>
+void RegisterHandler(engine::Registry& r, const char* name) {
+    engine::TypeBuilder<Handler>(r, name)
+        .Field("pierce", &Handler::pierce)
+        .Op("Click", &Handler::Click)
+        .Op("ClearAdditionalLists", &Handler::ClearAdditionalLists)
+        .Op("ClickOnBaloonWithoutRaycast", &Handler::ClickOnBaloonWithoutRaycast);
+}
+
+}  // namespace
+
+void RegisterFingerPower(engine::Registry& r) {
+    RegisterHandler<FingerPower>(r, "FingerPower");
+    RegisterHandler<FingerPower1>(r, "FingerPower1");
+    RegisterHandler<FingerPower2>(r, "FingerPower2");
+    RegisterHandler<FingerPower3>(r, "FingerPower3");
+    RegisterHandler<FingerPower4>(r, "FingerPower4");
+    RegisterHandler<FingerPower5>(r, "FingerPower5");
+    RegisterHandler<FingerPower6>(r, "FingerPower6");
+    RegisterHandler<FingerPower7>(r, "FingerPower7");
+    RegisterHandler<FingerPower8>(r, "FingerPower8");
+    RegisterHandler<FingerPower9>(r, "FingerPower9");
+}
+
+}  // namespace game

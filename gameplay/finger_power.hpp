@@ -1,0 +1,91 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/sequence/sequence.hpp"
+
+namespace engine {
+class Registry;
+}
+
+namespace game {
+
+class Baloon;
+class LevelManager;
+
+// The touch handler of one finger: a touch that lands while a game runs pops what lies under it.
+// `FingerPower` serves touch 0; `FingerPower1` ... `FingerPower9` are the same handler for the
+// other nine fingers. The pops, the delayed removals and the bomb blast are the handler's own
+// steps.
+class FingerPower : public engine::Component {
+  public:
+    bool pierce = true;  // true: a touch pops everything under it; false: only the first thing
+
+    void Awake() override;
+    void Update() override;
+
+    // Resolves the hits under a screen position (pixels, z unused) and pops each of them.
+    void Click(engine::Vec3 clickPosition);
+    void ClearAdditionalLists();
+    // The pop of a root reached by a bomb blast: no ray cast, no sound.
+    void ClickOnBaloonWithoutRaycast(engine::GameObject* baloon);
+
+    engine::Sequence DestroyObjectAfterDelay(engine::ObjectRef go);
+    engine::Sequence ChangeParentForInnerBallonsToBaloonsHolder(engine::ObjectRef baloon);
+
+    virtual int touchIndex() const { return 0; }
+
+    static constexpr float kBlastRadius = 500.0f;
+    static constexpr float kRemovalDelay = 0.1f;
+    static constexpr float kReleaseDelay = 0.17f;
+
+  private:
+    void ClickAll(engine::Vec2 point);
+    void ClickFirst(engine::Vec2 point);
+
+    // The pop cases.
+    void BodyPopBaloon(engine::GameObject& root);
+    void ToyCatchBaloon(engine::GameObject& root, engine::Collider2D& toy);
+    void BodyPopInnerBaloon(engine::GameObject& root);
+    void ToyCatchInnerBaloon(engine::GameObject& root, engine::Collider2D& toy);
+    void BodyPopBaloonSingle(engine::GameObject& root);
+    void BodyPopInnerBaloonSingle(engine::GameObject& root);
+    void ToyCatchSingle(engine::GameObject& root);
+
+    // Shared steps.
+    void DelayedRemoval(engine::GameObject* object);
+    void MoveUnderToys(engine::GameObject& root);
+    void ToyStep(engine::GameObject& root);
+    void LetToyFall(engine::GameObject& root, engine::GameObject& toy);
+    void SpreadInnerBaloons(engine::GameObject& root);
+    void StartDoublePoints(engine::GameObject& root);
+    void BombChain(engine::GameObject& bomb);
+
+    std::vector<engine::ObjectRef> listOfBombs;
+    std::vector<engine::ObjectRef> listOfObjectsThatNeedCallingClickOn;
+    std::vector<engine::ObjectRef> listOfHits;
+    std::vector<engine::Collider2D*> hits_;  // reused between touches
+};
+
+// The handler of finger `Index`.
+template <int Index>
+class FingerPowerFor : public FingerPower {
+  public:
+    int touchIndex() const override { return Index; }
+};
+
+using FingerPower1 = FingerPowerFor<1>;
+using FingerPower2 = FingerPowerFor<2>;
+using FingerPower3 = FingerPowerFor<3>;
+using FingerPower4 = FingerPowerFor<4>;
+using FingerPower5 = FingerPowerFor<5>;
+using FingerPower6 = FingerPowerFor<6>;
+using FingerPower7 = FingerPowerFor<7>;
+using FingerPower8 = FingerPowerFor<8>;
+using FingerPower9 = FingerPowerFor<9>;
+
+void RegisterFingerPower(engine::Registry& registry);
+
+}  // namespace game
