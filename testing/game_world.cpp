@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include "engine/scene/scene_manager.hpp"
+#include "engine/ui/ui.hpp"
+#include "gameplay/baloon.hpp"
+#include "gameplay/level_manager.hpp"
 #include "gameplay/register.hpp"
 
 namespace testing_support {
@@ -40,6 +43,44 @@ engine::GameObject& GameWorld::At(const std::string& path) const {
         if (auto* found = root->FindChild(path.substr(slash + 1))) return *found;
     }
     throw std::runtime_error("no object at " + path);
+}
+
+engine::GameObject& GameWorld::SpawnBaloon(int type, engine::Vec3 local) {
+    auto* controller = game::LevelManager::levelManager.get();
+    if (!controller) throw std::runtime_error("no LevelManager");
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        auto* copy = world_.Instantiate(*controller->baloonPrefab.get(), engine::Vec3{0, -6, 90});
+        if (copy->GetComponent<game::Baloon>()->baloonType != type) {
+            world_.FreeNow(*copy);
+            continue;
+        }
+        copy->SetParent(controller->baloonsHolder.get(), true);
+        copy->setLocalScale({1, 1, 1});
+        copy->SetAsFirstSibling();
+        copy->setLocalPosition(local);
+        return *copy;
+    }
+    throw std::runtime_error("the roll never gave type " + std::to_string(type));
+}
+
+void GameWorld::TouchScreen(engine::Vec2 pixels, int index) {
+    world_.input().QueueTouchDown(index, pixels);
+}
+
+void GameWorld::TouchObject(const engine::GameObject& object, int index) {
+    auto* camera = engine::Camera::main();
+    const auto screen = camera->WorldToScreenPoint(object.position());
+    TouchScreen({screen.x, screen.y}, index);
+}
+
+void GameWorld::Release(int index) {
+    world_.input().QueueTouchUp(index);
+}
+
+void GameWorld::Tap(const engine::GameObject& object) {
+    TouchObject(object);
+    Frames(1);
+    Release();
 }
 
 }  // namespace testing_support

@@ -362,6 +362,10 @@ void World::FreeTree(GameObject& object) {
 
 void World::ReleaseFreed() {
     CompactComponentLists();
+    if (graveyard_.empty()) return;
+    // Nothing queued may point into the memory about to go.
+    std::erase_if(destroyQueue_, [this](GameObject* o) { return slots_[o->slot_].get() != o; });
+    std::erase_if(componentDestroyQueue_, [](Component* c) { return c->destroyed_; });
     graveyard_.clear();
 }
 
@@ -424,9 +428,6 @@ void World::ClearScene() {
         if (auto* o = t.get()) FreeTree(*o);
     }
     sceneTemplates_.clear();
-    std::erase_if(destroyQueue_, [this](GameObject* o) {
-        return slots_[o->slot_].get() != o;  // freed above
-    });
     ReleaseFreed();
 }
 

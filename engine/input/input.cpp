@@ -43,7 +43,16 @@ void Input::BeginFrame() {
         }
     }
     backDown_ = backUp_ = false;
+    // A finger lifted in this batch is seen lifted for one frame before it can land again: later
+    // events for that index wait for the next frame.
+    std::array<bool, kMaxTouches> lifted{};
+    carried_.clear();
     for (const auto& e : queued_) {
+        if (e.index >= 0 && e.index < kMaxTouches && e.kind != EventKind::BackDown &&
+            e.kind != EventKind::BackUp && lifted[static_cast<size_t>(e.index)]) {
+            carried_.push_back(e);
+            continue;
+        }
         if (e.kind == EventKind::BackDown) {
             backDown_ = !backHeld_;
             backHeld_ = true;
@@ -73,12 +82,13 @@ void Input::BeginFrame() {
                 break;
             case EventKind::Up:
                 if (s.held) s.touch.phase = TouchPhase::Ended;
+                lifted[static_cast<size_t>(e.index)] = true;
                 break;
             default:
                 break;
         }
     }
-    queued_.clear();
+    queued_.swap(carried_);
 }
 
 Input& Input::Now() {

@@ -54,6 +54,7 @@ class Input {
     };
     std::array<Slot, kMaxTouches> slots_{};
     std::vector<Event> queued_;
+    std::vector<Event> carried_;
     bool backDown_ = false, backUp_ = false, backHeld_ = false;
 };
 

@@ -109,7 +109,8 @@ TEST(GameOver, StoresTheScoreOnlyWhenItBeatsTheBest) {
         int score;
         int expected;
     };
-    const auto folder = std::filesystem::temp_directory_path() / ("pufterin-gameover-" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("pufterin-gameover-" + std::to_string(getpid()));
     for (const auto& c : {Case{120, 120, 120}, Case{120, 121, 121}, Case{std::nullopt, 0, 0},
                           Case{std::nullopt, 7, 7}, Case{50, 3, 50}}) {
         std::filesystem::remove_all(folder);

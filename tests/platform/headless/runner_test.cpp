@@ -5,9 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <fstream>
 #include <functional>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -44,14 +44,16 @@ RunResult RunScript(const std::string& script, headless::Options options = {}) {
     const int code = headless::Run(options, &in, &out);
     RunResult result{code, {}, ::testing::internal::GetCapturedStderr()};
     std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) result.trace.push_back(Json::parse(line));
+    for (std::string line; std::getline(lines, line);)
+        result.trace.push_back(Json::parse(line));
     return result;
 }
 
 // Every object of a dump by id.
 void Index(const Json& object, std::map<std::uint64_t, Json>& out) {
     out[object["id"].get<std::uint64_t>()] = object;
-    for (const auto& c : object["children"]) Index(c, out);
+    for (const auto& c : object["children"])
+        Index(c, out);
 }
 
 TEST(Runner, ThreeSecondsOfLevelShowTheCountdownAndRisingBalloonsOfEveryShape) {
@@ -76,7 +78,8 @@ TEST(Runner, ThreeSecondsOfLevelShowTheCountdownAndRisingBalloonsOfEveryShape) {
     const auto after = dumps[1]["objects"][0]["children"];
     ASSERT_GT(after.size(), before.size()) << "balloons keep coming";
     std::map<std::uint64_t, Json> earlier;
-    for (const auto& b : before) earlier[b["id"].get<std::uint64_t>()] = b;
+    for (const auto& b : before)
+        earlier[b["id"].get<std::uint64_t>()] = b;
     int compared = 0;
     for (const auto& b : after) {
         const int type = b["components"]["Baloon"]["baloonType"];
@@ -93,17 +96,20 @@ TEST(Runner, ThreeSecondsOfLevelShowTheCountdownAndRisingBalloonsOfEveryShape) {
 
 // The trace of a separate game process.
 std::string TraceOfProcess(const std::string& arguments) {
-    const std::string command = std::string(PUFTERIN_BINARY) + " --headless --scene Level " + arguments;
+    const std::string command =
+        std::string(PUFTERIN_BINARY) + " --headless --scene Level " + arguments;
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[1 << 16];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
     EXPECT_EQ(pclose(pipe), 0) << command;
     return out;
 }
 
 TEST(Runner, TheSameSeedAndScriptGiveAByteIdenticalTrace) {
-    const auto script = std::filesystem::temp_directory_path() / ("pufterin-determinism-" + std::to_string(getpid()) + ".script");
+    const auto script = std::filesystem::temp_directory_path() /
+                        ("pufterin-determinism-" + std::to_string(getpid()) + ".script");
     std::ofstream(script) << "seconds 4\ndump\nprefs\n";
     const std::string args = "--script " + script.string();
     const auto first = TraceOfProcess("--seed 99 " + args);
@@ -138,7 +144,8 @@ TEST(Runner, ScriptMistakesStopTheRunWithTheLineAndWhatIsWrong) {
     const std::vector<Case> cases = {
         {"frames 1\ndump Canvas/Nowhere\n", "script line 2: no object at path 'Canvas/Nowhere'"},
         {"tap-object Ghost\n", "no object at path 'Ghost'"},
-        {"call LevelManager LevelManager.NoSuchThing\n", "LevelManager has no operation NoSuchThing"},
+        {"call LevelManager LevelManager.NoSuchThing\n",
+         "LevelManager has no operation NoSuchThing"},
         {"call LevelManager LevelManager.ScorePoint\n", "takes another number of arguments"},
         {"call LevelManager LevelManager.ScorePoint \"lots\"\n", "bad argument"},
         {"set LevelManager LevelManager.gameTime \"long\"\n", "expected a number"},
@@ -153,14 +160,17 @@ TEST(Runner, ScriptMistakesStopTheRunWithTheLineAndWhatIsWrong) {
 }
 
 // A copy of the game's data with the Level scene changed by `edit`.
-std::filesystem::path DataWithLevel(const std::function<void(Json&)>& edit, const std::string& name) {
+std::filesystem::path DataWithLevel(const std::function<void(Json&)>& edit,
+                                    const std::string& name) {
     const auto source = testing_support::GameWorld::DataDir() / "scene-data";
-    const auto root = std::filesystem::temp_directory_path() / ("pufterin-data-" + name + "-" + std::to_string(getpid()));
+    const auto root = std::filesystem::temp_directory_path() /
+                      ("pufterin-data-" + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "scene-data" / "scenes");
     std::filesystem::copy_file(source / "build.json", root / "scene-data" / "build.json");
     for (const auto& entry : std::filesystem::directory_iterator(source / "scenes")) {
-        std::filesystem::copy_file(entry.path(), root / "scene-data" / "scenes" / entry.path().filename());
+        std::filesystem::copy_file(entry.path(),
+                                   root / "scene-data" / "scenes" / entry.path().filename());
     }
     std::ifstream in(source / "scenes" / "Level.json");
     Json level = Json::parse(in);
@@ -184,10 +194,14 @@ TEST(Runner, BadSceneDataIsRefusedNamingTheFileTheObjectAndTheField) {
         std::function<void(Json&)> edit;
         std::string message;
     };
-    auto manager = [](Json& level) -> Json& { return Object(level, "LevelManager")["components"][0]; };
+    auto manager = [](Json& level) -> Json& {
+        return Object(level, "LevelManager")["components"][0];
+    };
     const std::vector<Case> cases = {
         {"unknown-type",
-         [](Json& l) { Object(l, "LevelManager")["components"].push_back({{"type", "Wizard"}}); },
+         [](Json& l) {
+             Object(l, "LevelManager")["components"].push_back({{"type", "Wizard"}});
+         },
          "Level.json: object 'LevelManager': field 'components': unknown component type 'Wizard'"},
         {"unknown-field", [&](Json& l) { manager(l)["gameLength"] = 60; },
          "Level.json: object 'LevelManager': field 'LevelManager.gameLength': unknown field"},
@@ -196,9 +210,9 @@ TEST(Runner, BadSceneDataIsRefusedNamingTheFileTheObjectAndTheField) {
         {"missing-reference", [&](Json& l) { manager(l)["toysHolder"] = "#nowhere"; },
          "Level.json: object 'LevelManager': field 'LevelManager.toysHolder': no object with id "
          "'#nowhere'"},
-        {"template-without-icon",
-         [](Json& l) { Object(l, "Baloon")["children"].erase(2); },
-         "Level.json: object 'LevelManager': field 'LevelManager.baloonPrefab': the balloon template "
+        {"template-without-icon", [](Json& l) { Object(l, "Baloon")["children"].erase(2); },
+         "Level.json: object 'LevelManager': field 'LevelManager.baloonPrefab': the balloon "
+         "template "
          "needs"},
         {"no-toys", [&](Json& l) { manager(l)["listOfToys"] = Json::array(); },
          "field 'LevelManager.listOfToys': needs at least one toy"},
@@ -214,7 +228,8 @@ TEST(Runner, BadSceneDataIsRefusedNamingTheFileTheObjectAndTheField) {
 }
 
 TEST(Runner, ADamagedPreferenceFileIsMovedAsideWithOneLogLine) {
-    const auto folder = std::filesystem::temp_directory_path() / ("pufterin-runner-damaged-" + std::to_string(getpid()));
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("pufterin-runner-damaged-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "prefs.db") << "this is not a preference store";
@@ -230,9 +245,45 @@ TEST(Runner, ADamagedPreferenceFileIsMovedAsideWithOneLogLine) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(Runner, TheSoundSwitchIsKeptAcrossRunsAndSilencesEverySound) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("pufterin-runner-sound-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    headless::Options options;
+    options.prefs = folder / "prefs.db";
+    auto sounds = [](const RunResult& run) {
+        std::vector<std::string> names;
+        for (const auto& e : run.Events("sound"))
+            names.push_back(e["name"]);
+        return names;
+    };
+    const auto first = RunScript(
+        "frames 1\n"
+        "call - SoundManager.PlaySound \"BaloonPop\"\n"
+        "call - SoundManager.PlaySound \"baloonpop\"\n"
+        "call - SoundManager.ToggleSound\n"
+        "call - SoundManager.PlaySound \"BaloonPop\"\n",
+        options);
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    EXPECT_EQ(sounds(first), std::vector<std::string>{"BaloonPop"});
+
+    const auto second = RunScript(
+        "frames 1\n"
+        "tap 540 960\n"
+        "call - SoundManager.PlaySound \"ToyPop\"\n"
+        "call - SoundManager.IsSoundPlaying \"BaloonPop\"\n"
+        "call - SoundManager.ToggleSound\n",
+        options);
+    ASSERT_EQ(second.exitCode, 0) << second.errors;
+    EXPECT_EQ(second.Events("call")[1]["result"], false);
+    EXPECT_EQ(sounds(second), std::vector<std::string>{"Music"})
+        << "switching on restarts the music";
+    std::filesystem::remove_all(folder);
+}
+
 // A game process that we can feed a script line by line and kill.
 class GameProcess {
-public:
+  public:
     explicit GameProcess(const std::filesystem::path& prefs) {
         int in[2], out[2];
         EXPECT_EQ(pipe(in), 0);
@@ -243,10 +294,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args = {PUFTERIN_BINARY, "--headless", "--scene", "Level",
-                                         "--prefs", prefs.string(), "--script", "-"};
+        std::vector<std::string> args = {PUFTERIN_BINARY, "--headless",   "--scene",  "Level",
+                                         "--prefs",       prefs.string(), "--script", "-"};
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         EXPECT_EQ(posix_spawn(&pid_, PUFTERIN_BINARY, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
@@ -282,21 +334,23 @@ public:
         pid_ = -1;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int toGame_ = -1;
     FILE* fromGame_ = nullptr;
 };
 
 TEST(Runner, ABestScoreWrittenInAFinishedFrameSurvivesKillingTheGame) {
-    const auto folder = std::filesystem::temp_directory_path() / ("pufterin-runner-kill-" + std::to_string(getpid()));
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("pufterin-runner-kill-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     {
         GameProcess game(folder / "prefs.db");
-        game.Send("set LevelManager LevelManager.pointsScored 42\n"
-                  "call Canvas/TopBar/TimerPanel/TimerText Timer.AddTime -100\n"
-                  "seconds 2\n"
-                  "prefs\n");
+        game.Send(
+            "set LevelManager LevelManager.pointsScored 42\n"
+            "call Canvas/TopBar/TimerPanel/TimerText Timer.AddTime -100\n"
+            "seconds 2\n"
+            "prefs\n");
         ASSERT_TRUE(game.WaitFor("prefs"));
         game.Kill();
     }

@@ -1,0 +1,372 @@
+// Popping by touch: every pop case with its score, sound, feedback and removal, the bomb blast,
+// clouds, several fingers, and the single-hit mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/anim/animator.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/ui/ui.hpp"
+#include "gameplay/baloon.hpp"
+#include "gameplay/baloon_particle.hpp"
+#include "gameplay/cloud.hpp"
+#include "gameplay/finger_power.hpp"
+#include "gameplay/level_manager.hpp"
+#include "screens/sound_manager.hpp"
+#include "testing/game_world.hpp"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vec3;
+using game::Baloon;
+using game::LevelManager;
+
+class HeardSounds : public engine::AudioBackend {
+  public:
+    void Played(engine::AudioSource& source) override { played.push_back(source.clip); }
+    void Stopped(engine::AudioSource&) override {}
+    std::vector<std::string> played;
+};
+
+struct Popping : ::testing::Test {
+    testing_support::GameWorld game{"Level", 21};
+    LevelManager& m = *LevelManager::levelManager.get();
+    HeardSounds sounds;
+
+    void SetUp() override {
+        game::SoundManager::soundOn = 1;
+        game.world().setAudio(&sounds);
+        // No balloons of their own: each test places what it needs.
+        game.world().scheduler().Stop(m, "SpawnBaloon");
+        game.Frames(1);
+        sounds.played.clear();
+    }
+    void TearDown() override { game.world().setAudio(nullptr); }
+
+    GameObject& Place(int type, float x, float y) {
+        auto& b = game.SpawnBaloon(type, {x, y, 0});
+        b.GetComponent<Baloon>()->movingSpeed = 0;  // stays where the test put it
+        return b;
+    }
+    // Lets the balloon take its shape (the group of the types without inner balloons goes).
+    void Settle() { game.Frames(1); }
+    void Tap(const GameObject& o) { game.Tap(o); }
+    bool Heard(const std::string& name) const {
+        return std::count(sounds.played.begin(), sounds.played.end(), name) > 0;
+    }
+    int BusyIn(const std::vector<engine::ObjectRef>& pool) const {
+        int busy = 0;
+        for (const auto& e : pool)
+            busy += e->GetComponent<game::BaloonParticle>()->active ? 1 : 0;
+        return busy;
+    }
+    // Whether a busy points text shows this.
+    bool ShowsPoints(const std::string& text) const {
+        for (const auto& e : m.addPointsAnimationsPool) {
+            if (e->GetComponent<game::BaloonParticle>()->active &&
+                e->child(0)->child(0)->GetComponent<engine::Text>()->text == text)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(Popping, APlainBalloonScoresSoundsShowsItsPointAndGoesAfterATenthOfASecond) {
+    auto& b = Place(game::kPlain, 0, 0);
+    Settle();
+    const auto ref = b.ref();
+    Tap(*b.child(0));
+    EXPECT_EQ(m.pointsScored, 1);
+    EXPECT_EQ(m.pointsTextHolder->text, "1");
+    EXPECT_TRUE(Heard("BaloonPop"));
+    EXPECT_TRUE(ShowsPoints("+1"));
+    EXPECT_EQ(BusyIn(m.baloonParticlesPool), 1);
+    EXPECT_FALSE(b.child(0)->GetComponent<engine::Collider2D>()->enabled);
+
+    // A second touch in that tenth of a second finds nothing to pop.
+    game.Frames(2);
+    Tap(*b.child(0));
+    EXPECT_EQ(m.pointsScored, 1);
+    EXPECT_TRUE(ref) << "still there until its removal";
+    game.Seconds(0.1);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(Popping, ScoresAreDoubledWhileDoublePointsLastButTheTextStillSaysOne) {
+    auto& special = Place(game::kPlain, -300, 0);
+    special.GetComponent<Baloon>()->baloonType = game::kDoublePoints;
+    auto& plain = Place(game::kPlain, 300, 0);
+    Settle();
+    Tap(*special.child(0));
+    EXPECT_EQ(m.pointsScored, 1) << "the double-points balloon scores at the old multiplier";
+    EXPECT_TRUE(LevelManager::doublePointsActive);
+    EXPECT_TRUE(m.doubleCoinsIndicator->activeSelf());
+    game.Seconds(0.5);
+    Tap(*plain.child(0));
+    EXPECT_EQ(m.pointsScored, 3);
+    EXPECT_TRUE(ShowsPoints("+1"));
+    game.Seconds(m.doublePointsDuration);
+    EXPECT_FALSE(LevelManager::doublePointsActive) << "the handlers end it each frame";
+    EXPECT_FALSE(m.doubleCoinsIndicator->activeSelf());
+}
+
+TEST_F(Popping, AToyFallsWhiteWhenItsBalloonPopsAndIsCaughtForThree) {
+    // Only toys without an animation of their own, so that this one falls.
+    m.listOfToys.erase(std::remove_if(m.listOfToys.begin(), m.listOfToys.end(),
+                                      [](const engine::ObjectRef& t) {
+                                          return t->GetComponent<engine::Animator>() != nullptr;
+                                      }),
+                       m.listOfToys.end());
+    auto& b = Place(game::kToy, 0, 300);
+    Settle();
+    ASSERT_EQ(b.childCount(), 3);
+    Tap(*b.child(0));
+    EXPECT_EQ(m.pointsScored, 1);
+    EXPECT_EQ(b.parent(), m.toysHolder.get());
+    EXPECT_EQ(b.GetComponent<Baloon>()->movingSpeed, m.fallingSpeed);
+    EXPECT_EQ(b.child(2)->child(0)->GetComponent<engine::Image>()->color,
+              (engine::Color{1, 1, 1, 1}));
+    game.Seconds(0.1);
+    ASSERT_EQ(b.childCount(), 2) << "the body is gone; icon and toy remain";
+    EXPECT_LT(b.localPosition().y, 300) << "falling";
+
+    sounds.played.clear();
+    const auto ref = b.ref();
+    Tap(*b.child(1)->child(0));  // the toy picture, where its collider is
+    EXPECT_EQ(m.pointsScored, 4);
+    EXPECT_TRUE(Heard("ToyPop"));
+    EXPECT_TRUE(ShowsPoints("+3"));
+    game.Frames(1);
+    EXPECT_FALSE(ref) << "a caught toy goes at the end of its frame";
+}
+
+TEST_F(Popping, AToyWithItsOwnAnimationStandsAndPlaysIt) {
+    m.listOfToys.erase(std::remove_if(m.listOfToys.begin(), m.listOfToys.end(),
+                                      [](const engine::ObjectRef& t) {
+                                          return t->GetComponent<engine::Animator>() == nullptr;
+                                      }),
+                       m.listOfToys.end());
+    ASSERT_FALSE(m.listOfToys.empty());
+    auto& b = Place(game::kToy, 0, 300);
+    Settle();
+    Tap(*b.child(0));
+    EXPECT_EQ(b.GetComponent<Baloon>()->movingSpeed, 0.0f);
+    EXPECT_EQ(b.child(2)->GetComponent<engine::Animator>()->state, "FallingObjectActive");
+}
+
+TEST_F(Popping, ABalloonWithInnerBalloonsSpreadsThemAndFreesThemAShortMomentLater) {
+    auto& b = Place(game::kInnerBaloons, 0, 0);
+    Settle();
+    auto* container = b.child(1)->child(0);
+    std::vector<engine::ObjectRef> inner;
+    for (auto* c = container->firstChild(); c; c = c->nextSibling())
+        inner.push_back(c->ref());
+    ASSERT_EQ(inner.size(), 3u);
+
+    // A touch on an inner balloon pops the balloon around it, not the inner one: it can't be
+    // popped while inside its group.
+    const auto root = b.ref();
+    Tap(*inner[0]->child(0));
+    EXPECT_EQ(m.pointsScored, 1);
+    EXPECT_EQ(container->GetComponent<engine::Animator>()->state, "BaloonsSpread");
+    game.Seconds(0.17);
+    EXPECT_FALSE(root) << "the rest of the popped balloon goes when its balloons are freed";
+    for (const auto& ref : inner) {
+        ASSERT_TRUE(ref);
+        EXPECT_EQ(ref->parent(), m.baloonsHolder.get());
+        const float speed = ref->GetComponent<Baloon>()->movingSpeed;
+        EXPECT_GE(speed, m.minBaloonSpeed);
+        EXPECT_LE(speed, m.maxBaloonSpeed);
+    }
+    // Freed, they can be popped.
+    const int before = m.pointsScored;
+    Tap(*inner[2]->child(0));
+    EXPECT_GT(m.pointsScored, before);
+}
+
+TEST_F(Popping, ClockBalloonsMoveTheCountdownAndScoreNothing) {
+    struct Case {
+        int type;
+        const char* sound;
+        float change;
+        const std::vector<engine::ObjectRef>* pool;
+    };
+    for (const auto& c : {Case{game::kAddTime, "PlusSec", 5, &m.addTimeAnimationsPool},
+                          Case{game::kLoseTime, "MinusSec", -5, &m.loseTimeAnimationsPool}}) {
+        m.timer->minutes = 0;
+        m.timer->seconds = 30;
+        auto& b = Place(c.type, 0, 0);
+        Settle();
+        const float before = m.timer->minutes * 60 + m.timer->seconds;
+        Tap(*b.child(0));
+        EXPECT_EQ(m.pointsScored, 0);
+        EXPECT_TRUE(Heard(c.sound));
+        EXPECT_EQ(BusyIn(*c.pool), 1);
+        // The countdown may also have taken its next whole second in that frame.
+        const float moved = m.timer->minutes * 60 + m.timer->seconds - before;
+        EXPECT_TRUE(moved == c.change || moved == c.change - 1) << c.sound << " moved " << moved;
+        game.Seconds(0.5);
+    }
+}
+
+TEST_F(Popping, ABombPopsWhatIsWithinItsReachAndOnlyThat) {
+    auto& bomb = Place(game::kBomb, 0, 0);
+    auto& near = Place(game::kPlain, 100, 0);
+    auto& edge = Place(game::kPlain, 0, -499);
+    auto& out = Place(game::kPlain, 300, 400);  // exactly 500 away
+    Settle();
+    const auto bombRef = bomb.ref(), nearRef = near.ref(), edgeRef = edge.ref(), outRef = out.ref();
+    Tap(*bomb.child(0));
+    EXPECT_TRUE(Heard("BombSound"));
+    EXPECT_EQ(m.gamePanel->GetComponent<engine::Animator>()->state, "Bomb");
+    EXPECT_EQ(m.pointsScored, 2) << "the bomb scores nothing; two balloons in reach";
+    EXPECT_EQ(BusyIn(m.bombParticlesPool), 1);
+    game.Frames(1);
+    EXPECT_FALSE(bombRef) << "the bomb goes at the end of its frame";
+    game.Seconds(0.1);
+    EXPECT_FALSE(nearRef);
+    EXPECT_FALSE(edgeRef);
+    EXPECT_TRUE(outRef) << "at exactly 500 a balloon is out of reach";
+}
+
+TEST_F(Popping, BombsInReachJoinTheBlastAndABombOnlyReachedThroughThemSurvives) {
+    auto& a = Place(game::kBomb, -400, 0);
+    auto& b = Place(game::kBomb, 0, 0);
+    auto& c = Place(game::kBomb, 400, 0);
+    auto& toy = Place(game::kToy, 300, 300);  // within reach of b only, still holding its body
+    Settle();
+    const auto aRef = a.ref(), bRef = b.ref(), cRef = c.ref();
+    Tap(*a.child(0));
+    EXPECT_EQ(m.pointsScored, 1) << "the toy balloon scores 1 and drops its toy";
+    EXPECT_EQ(toy.parent(), m.toysHolder.get());
+    game.Frames(1);
+    EXPECT_FALSE(aRef);
+    EXPECT_FALSE(bRef) << "b was within reach of a and went off with it";
+    EXPECT_TRUE(cRef) << "c is only within reach of b: collected, burst, survives";
+    EXPECT_EQ(BusyIn(m.bombParticlesPool), 2);
+}
+
+TEST_F(Popping, AFallingToyInReachOfABlastScoresThree) {
+    auto& toy = Place(game::kToy, 0, 200);
+    Settle();
+    Tap(*toy.child(0));
+    game.Seconds(0.1);
+    ASSERT_EQ(toy.childCount(), 2);
+    auto& bomb = Place(game::kBomb, toy.localPosition().x + 100, toy.localPosition().y);
+    Settle();
+    const int before = m.pointsScored;
+    Tap(*bomb.child(0));
+    EXPECT_EQ(m.pointsScored, before + 3);
+}
+
+TEST_F(Popping, ACloudFirstUnderTheFingerShieldsTheBalloonBehindIt) {
+    auto& cloud = game.At("Canvas/GamePanel/FrontClouds/Cloud1");
+    cloud.GetComponent<game::CloudDrift>()->speed = 0;
+    auto& b = Place(game::kPlain, cloud.localPosition().x, cloud.localPosition().y);
+    Settle();
+    Tap(cloud);
+    EXPECT_EQ(m.pointsScored, 0);
+    // Away from the cloud the same balloon pops.
+    b.setLocalPosition({cloud.localPosition().x, cloud.localPosition().y - 400, 0});
+    game.Frames(2);
+    Tap(*b.child(0));
+    EXPECT_EQ(m.pointsScored, 1);
+}
+
+TEST_F(Popping, TwoFingersOnOneBalloonInOneFramePopItOnce) {
+    auto& b = Place(game::kPlain, 0, 0);
+    Settle();
+    game.TouchObject(*b.child(0), 0);
+    game.TouchObject(*b.child(0), 1);
+    game.Frames(1);
+    EXPECT_EQ(m.pointsScored, 1);
+}
+
+TEST_F(Popping, AFingerThatStaysDownPopsOnlyWhereItLanded) {
+    auto& b = Place(game::kPlain, 0, 0);
+    auto& later = Place(game::kPlain, 0, -600);
+    Settle();
+    game.TouchObject(*b.child(0));
+    game.Frames(1);
+    later.setLocalPosition(b.localPosition());
+    game.Frames(30);
+    EXPECT_EQ(m.pointsScored, 1);
+}
+
+TEST_F(Popping, OnlyTheHandlersForPresentTouchesLook) {
+    // Four fingers down, the fourth landing this frame: only FingerPower3 handles it.
+    auto& b = Place(game::kPlain, 0, 0);
+    Settle();
+    for (int i = 0; i < 3; ++i)
+        game.TouchScreen({5.0f + static_cast<float>(i), 5}, i);
+    game.Frames(1);
+    game.TouchObject(*b.child(0), 3);
+    game.Frames(1);
+    EXPECT_EQ(m.pointsScored, 1);
+    // A touch index beyond the ten fingers and a touch off the screen do nothing.
+    auto& other = Place(game::kPlain, 200, 0);
+    Settle();
+    game.TouchScreen({-500, -500}, 5);
+    game.world().input().QueueTouchDown(12, {540, 960});
+    game.Frames(1);
+    EXPECT_EQ(m.pointsScored, 1);
+    (void)other;
+}
+
+TEST_F(Popping, TouchesPopNothingWhileTheGameIsPausedOrOver) {
+    auto& b = Place(game::kPlain, 0, 0);
+    Settle();
+    for (bool* flag : {&LevelManager::gamePaused, &LevelManager::gameOver}) {
+        *flag = true;
+        Tap(*b.child(0));
+        EXPECT_EQ(m.pointsScored, 0);
+        *flag = false;
+        game.Frames(1);
+    }
+}
+
+TEST_F(Popping, MissingPartsStopAPopWithoutHarmingTheNextFrame) {
+    // Floating texts without their label, a balloon without its Baloon component.
+    for (const auto& e : m.addPointsAnimationsPool)
+        game.world().FreeNow(*e->child(0)->child(0));
+    auto& broken = Place(game::kPlain, -300, 0);
+    game.world().Destroy(broken.GetComponent<Baloon>());
+    auto& fine = Place(game::kPlain, 300, 0);
+    Settle();
+    Tap(*broken.child(0));
+    game.Frames(1);
+    Tap(*fine.child(0));
+    EXPECT_EQ(m.pointsScored, 1);
+    game.Seconds(1);
+}
+
+TEST_F(Popping, SingleHitModeDisablesWhatItHitsAndDropsAToyFromItsPlace) {
+    auto& handler = *game.At("Main Camera").GetComponent<game::FingerPower>();
+    handler.pierce = false;
+    auto& cloud = game.At("Canvas/GamePanel/FrontClouds/Cloud1");
+    cloud.GetComponent<game::CloudDrift>()->speed = 0;
+    auto& b = Place(game::kPlain, cloud.localPosition().x, cloud.localPosition().y);
+    Settle();
+    Tap(cloud);
+    EXPECT_EQ(m.pointsScored, 0);
+    EXPECT_FALSE(cloud.GetComponent<engine::Collider2D>()->enabled);
+    game.Frames(1);
+    Tap(cloud);
+    EXPECT_EQ(m.pointsScored, 1) << "the next touch reaches what lay under the cloud";
+    (void)b;
+
+    m.listOfToys.resize(1);  // the teddy: no animation of its own
+    auto& toy = Place(game::kToy, 0, -500);
+    Settle();
+    Tap(*toy.child(0));
+    EXPECT_EQ(m.pointsScored, 2);
+    EXPECT_EQ(toy.GetComponent<Baloon>()->movingSpeed, m.fallingSpeed);
+    game.Seconds(0.1);
+    EXPECT_EQ(toy.childCount(), 2);
+    Tap(*toy.child(1)->child(0));
+    EXPECT_EQ(m.pointsScored, 5);
+}
+
+}  // namespace
