@@ -15,9 +15,11 @@ std::filesystem::path GameWorld::DataDir() {
     return PUFTERIN_DATA_DIR;
 }
 
-GameWorld::GameWorld(const std::string& scene, std::uint32_t seed) {
+GameWorld::GameWorld(const std::string& scene, std::uint32_t seed,
+                     const std::function<void(engine::World&)>& beforeStart) {
     game::RegisterAll();
     world_.random().Seed(seed);
+    if (beforeStart) beforeStart(world_);
     auto& scenes = world_.scenes();
     scenes.LoadBuildList(DataDir() / "scene-data" / "build.json");
     const int index = scenes.IndexOf(scene);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace testing_support {
 // stepped at a fixed 1/60 s. For tests, benchmarks and tools.
 class GameWorld {
   public:
-    explicit GameWorld(const std::string& scene = "Level", std::uint32_t seed = 7);
+    explicit GameWorld(const std::string& scene = "Level", std::uint32_t seed = 7,
+                       const std::function<void(engine::World&)>& beforeStart = {});
 
     engine::World& world() { return world_; }
     void Frames(int count);
