@@ -5,17 +5,9 @@
 #include <sstream>
 
 #include "platform/headless/runner.hpp"
+#include "platform/sdl/window.hpp"
 
 namespace {
-
-// Until the game has a window, starting it plays one Level headless and prints what happened.
-constexpr const char* kDemoScript = R"(# one whole game, watched from above
-seconds 3
-dump Canvas/GamePanel/baloonsHolder
-seconds 59
-dump Canvas/TopBar/TimerPanel/TimerText
-prefs
-)";
 
 std::filesystem::path DataDir() {
     if (const char* env = std::getenv("PUFTERIN_DATA_DIR")) return env;
@@ -63,10 +55,6 @@ int main(int argc, char** argv) {
     }
     options.dataDir = DataDir();
 
-    if (!runHeadless) {
-        std::istringstream demo(kDemoScript);
-        if (!options.scene) options.scene = "Level";
-        return headless::Run(options, &demo);
-    }
+    if (!runHeadless) return sdl::RunWindow(options);
     return headless::Run(options);
 }

@@ -233,6 +233,11 @@ void RegisterLevelManager(engine::Registry& r) {
         .Op("PlayAddTimeOnPosition", &LevelManager::PlayAddTimeOnPosition)
         .Op("PlayLoseTimeOnPosition", &LevelManager::PlayLoseTimeOnPosition)
         .Op("PlayAddPointOnPosition", &LevelManager::PlayAddPointOnPosition)
+        .Op("PauseGame", &LevelManager::PauseGame)
+        .Op("ContinueGame", &LevelManager::ContinueGame)
+        .Op("RestartGame", &LevelManager::RestartGame)
+        .Op("HomeButtonPressed", &LevelManager::HomeButtonPressed)
+        .Op("ContinueGameAfterVideoIsWatched", &LevelManager::ContinueGameAfterVideoIsWatched)
         .Validate(CheckLevelManager);
 }
 

@@ -61,6 +61,15 @@ class LevelManager : public engine::Component {
 
     void Awake() override;
     void Start() override;
+    void OnApplicationPause(bool paused) override;
+
+    // Stopping and resuming a game: the pause popup, a continue after the game is over, a
+    // restart and the way home.
+    void PauseGame();
+    void ContinueGame();
+    void RestartGame();
+    void HomeButtonPressed();
+    void ContinueGameAfterVideoIsWatched();
 
     // Adds `points` times the multiplier to the score and shows it.
     void ScorePoint(int points);
@@ -80,6 +89,10 @@ class LevelManager : public engine::Component {
     void PlayAddPointOnPosition(engine::Vec3 position, int points);
 
   private:
+    engine::Sequence Unpause();
+    engine::Sequence Restart();
+    engine::Sequence ContinueCoroutine();
+
     std::function<void()> InterstitialClosed;
 };
 

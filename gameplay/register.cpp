@@ -6,9 +6,13 @@
 #include "gameplay/baloon_particle.hpp"
 #include "gameplay/cloud.hpp"
 #include "gameplay/finger_power.hpp"
+#include "gameplay/score_board.hpp"
 #include "gameplay/level_manager.hpp"
 #include "gameplay/timer.hpp"
+#include "screens/app_objects.hpp"
+#include "screens/menu_manager.hpp"
 #include "screens/sound_manager.hpp"
+#include "services/register.hpp"
 
 namespace game {
 
@@ -22,7 +26,11 @@ void RegisterAll(engine::Registry& registry) {
     RegisterBaloonParticle(registry);
     RegisterFingerPower(registry);
     RegisterCloud(registry);
+    RegisterScoreBoard(registry);
     RegisterSoundManager(registry);
+    RegisterMenuManager(registry);
+    RegisterAppObjects(registry);
+    RegisterServices(registry);
 }
 
 void RegisterAll() {

@@ -112,6 +112,17 @@ void Animator::Play(const std::string& stateName, int /*layer*/, float time) {
     if (auto it = built_.find(state); it != built_.end()) Apply(it->second, normalizedTime);
 }
 
+void Animator::SetBool(const std::string& name, bool value) {
+    parameters[name] = value;
+    if (!transitions.is_array()) return;
+    for (const auto& t : transitions) {
+        if (t.value("parameter", "") == name && t.value("value", false) == value) {
+            Play(t.value("state", ""), 0, 0);
+            return;
+        }
+    }
+}
+
 bool Animator::GetBool(const std::string& name) const {
     auto it = parameters.find(name);
     return it != parameters.end() && it->second;

@@ -16,7 +16,9 @@ namespace engine {
 //                     "tracks": [{"path": "Label", "property": "position.y",
 //                                 "keys": [[0, 0], [1, 120]]}]}}
 //
-// A track's keys are [normalised time, value] pairs, interpolated linearly. Properties:
+// A track's keys are [normalised time, value] pairs, interpolated linearly. A bool parameter can
+// start a state when it changes: "transitions": [{"parameter": "IsOpen", "value": true,
+// "state": "Open"}, ...]. Properties:
 // "position.x", "position.y", "scale" (uniform), "scale.x", "scale.y", "alpha" (of the target's
 // image and label). `path` is a child path from the animator's object ("" for itself).
 class Animator : public Component {
@@ -28,12 +30,13 @@ class Animator : public Component {
     bool playing = false;
     std::map<std::string, bool> parameters;
     std::vector<std::string> triggers;  // triggers set and not yet consumed
+    nlohmann::json transitions = nlohmann::json::array();
 
     void Awake() override;
     void Update() override;
 
     void Play(const std::string& stateName, int layer = 0, float time = 0.0f);
-    void SetBool(const std::string& name, bool value) { parameters[name] = value; }
+    void SetBool(const std::string& name, bool value);
     bool GetBool(const std::string& name) const;
     void SetTrigger(const std::string& name);
     void ResetTrigger(const std::string& name);

@@ -39,17 +39,20 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::RefreshActiveInHierarchy() {
+    std::vector<GameObject*> changed;
+    UpdateActiveFlags(changed);
+    world_->NotifyActivityChanged(changed);
+}
+
+// Sets the flags of the whole subtree first, so that a component woken by the change already sees
+// every child of its object active.
+void GameObject::UpdateActiveFlags(std::vector<GameObject*>& changed) {
     const bool parentActive = parent_ ? parent_->activeInHierarchy_ : isRootHolder_;
     const bool now = activeSelf_ && parentActive;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
-    if (now) {
-        world_->OnBecameActive(*this);
-    } else {
-        world_->OnBecameInactive(*this);
-    }
-    for (auto* c = firstChild_; c; c = c->nextSibling_)
-        c->RefreshActiveInHierarchy();
+    changed.push_back(this);
+    for (auto* c = firstChild_; c; c = c->nextSibling_) c->UpdateActiveFlags(changed);
 }
 
 GameObject* GameObject::parent() const {

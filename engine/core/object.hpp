@@ -91,6 +91,7 @@ class GameObject {
     void LinkLast(GameObject* parent);
     void LinkFirst(GameObject* parent);
     void RefreshActiveInHierarchy();
+    void UpdateActiveFlags(std::vector<GameObject*>& changed);
 
     World* world_;
     std::string name_;

@@ -8,6 +8,7 @@
 #include "engine/physics/physics.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/ui/pointer.hpp"
 
 namespace engine {
 
@@ -33,6 +34,7 @@ class CopyRemap : public RefRemap {
 
 World::World()
     : physics_(std::make_unique<PhysicsWorld>()),
+      uiPointer_(std::make_unique<UiPointer>()),
       scenes_(std::make_unique<SceneManager>(*this)),
       log_(std::make_unique<Log>()) {
     previous_ = g_current;
@@ -415,10 +417,28 @@ void World::CompactComponentLists() {
     // components themselves are gone with their objects.
 }
 
-void World::MoveRoot(GameObject& object, GameObject& holder) {
-    object.Unlink();
-    object.LinkLast(&holder);
-    object.RefreshActiveInHierarchy();
+void World::MoveRoots(const std::vector<GameObject*>& roots, GameObject& holder) {
+    for (auto* root : roots) {
+        root->Unlink();
+        root->LinkLast(&holder);
+    }
+    std::vector<GameObject*> changed;
+    for (auto* root : roots) root->UpdateActiveFlags(changed);
+    NotifyActivityChanged(changed);
+}
+
+void World::NotifyActivityChanged(const std::vector<GameObject*>& changed) {
+    // An object freed by an earlier hook of this walk is skipped.
+    std::vector<ObjectRef> refs(changed.begin(), changed.end());
+    for (const auto& ref : refs) {
+        auto* object = ref.get();
+        if (!object) continue;
+        if (object->activeInHierarchy_) {
+            OnBecameActive(*object);
+        } else {
+            OnBecameInactive(*object);
+        }
+    }
 }
 
 void World::ClearScene() {
@@ -438,8 +458,9 @@ void World::RunFrame(double unscaledDt) {
     };
     phase(FramePhase::Input);
     time_.BeginFrame(unscaledDt);
-    input_.BeginFrame();  // 1. input
-    DeliverAppPause();    //    and the app's trips to the background
+    input_.BeginFrame();       // 1. input
+    uiPointer_->Step(*this);   //    buttons under the fingers
+    DeliverAppPause();         //    and the app's trips to the background
     phase(FramePhase::Physics);
     physics_->Step();  // 2. colliders follow objects; trigger enters
     phase(FramePhase::Start);

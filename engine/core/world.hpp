@@ -21,6 +21,7 @@ class SceneManager;
 class PrefStore;
 class Log;
 class AudioBackend;
+class UiPointer;
 
 // The size of the screen in pixels, origin at the top left.
 struct Screen {
@@ -119,13 +120,17 @@ class World {
     GameObject* slotObject(std::uint32_t slot) const {
         return slot < slots_.size() ? slots_[slot].get() : nullptr;
     }
+    // An object's place in that table: small and dense, taken by another object once it is freed.
+    static std::uint32_t SlotOf(const GameObject& object) { return object.slot_; }
 
     // Used by the scene loader: destroys the active scene's objects and templates (not the kept
     // objects) now.
     void ClearScene();
     void AddSceneTemplate(GameObject& object) { sceneTemplates_.push_back(object.ref()); }
-    // Moves a root into one of the hidden holders, waking it when the holder is active.
-    void MoveRoot(GameObject& object, GameObject& holder);
+    // Moves roots into one of the hidden holders; when the holder is active they wake only once
+    // all of them are in place, so that a creation step finds the whole scene.
+    void MoveRoot(GameObject& object, GameObject& holder) { MoveRoots({&object}, holder); }
+    void MoveRoots(const std::vector<GameObject*>& roots, GameObject& holder);
     // Frees an object and its subtree at once (loading failures, tear-down).
     void FreeNow(GameObject& object) {
         FreeTree(object);
@@ -142,6 +147,7 @@ class World {
     void Register(Component& component);
     void Awake(Component& component);
     void OnBecameActive(GameObject& object);
+    void NotifyActivityChanged(const std::vector<GameObject*>& changed);
     void OnBecameInactive(GameObject& object);
     void StartPending();
     void RunUpdates(std::uint32_t hook);
@@ -179,6 +185,7 @@ class World {
     Input input_;
     Scheduler scheduler_;
     std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<UiPointer> uiPointer_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<Log> log_;
     Screen screen_;

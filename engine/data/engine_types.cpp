@@ -5,6 +5,7 @@
 #include "engine/data/registry.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
+#include "engine/ui/widgets.hpp"
 
 namespace engine {
 
@@ -45,6 +46,7 @@ void RegisterEngineTypes(Registry& r) {
         .EnabledField()
         .Field("states", &Animator::states)
         .DataField("clips", &Animator::clips)
+        .DataField("transitions", &Animator::transitions)
         .Field("state", &Animator::state)
         .Field("normalizedTime", &Animator::normalizedTime)
         .Field("playing", &Animator::playing)
@@ -67,6 +69,7 @@ void RegisterEngineTypes(Registry& r) {
         .Field("playOnAwake", &AudioSource::playOnAwake)
         .Op("Play", &AudioSource::Play)
         .Op("Stop", &AudioSource::Stop);
+    RegisterUiWidgets(r);
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/data/loader.hpp"
 
 #include <fstream>
+#include <list>
 #include <map>
 #include <set>
 
@@ -66,6 +67,7 @@ class Builder {
             if (!known.contains(key)) Fail(path, "field '" + key + "': unknown object field");
         }
         auto* object = world_.CreateObject(name, parent);
+        if (parentPath.empty()) built_.push_back(object);
         try {
             static const FileRefs none({}, {});
             if (data.contains("tag")) {
@@ -158,9 +160,13 @@ class Builder {
         }
     }
 
-  private:
+      // Every root built so far, for the clean-up of a refused file.
+    const std::vector<GameObject*>& built() const { return built_; }
+
+private:
     World& world_;
     std::string label_;
+    std::vector<GameObject*> built_;
     std::map<std::string, GameObject*> ids_;
     std::vector<PendingComponent> pending_;
 };
@@ -189,14 +195,15 @@ Json ReadJsonFile(const std::filesystem::path& file) {
 // "include" list and refers to their objects by id like to its own.
 void BuildIncludedTemplates(const Json& document, const std::filesystem::path& folder,
                             const std::string& label, Builder& builder, GameObject& staging,
-                            std::vector<GameObject*>& templates) {
+                            std::vector<GameObject*>& templates, std::list<Json>& documents) {
     if (!document.contains("include")) return;
     const auto& include = document["include"];
     if (!include.is_array()) throw DataError(label + ": \"include\" must be a list of files");
     for (const auto& name : include) {
         if (!name.is_string()) throw DataError(label + ": \"include\" must be a list of files");
         const auto file = folder / name.get<std::string>();
-        const Json included = ReadJsonFile(file);
+        // Kept until the fields are loaded: the builder reads the components' data from it.
+        const Json& included = documents.emplace_back(ReadJsonFile(file));
         const std::string includedLabel = name.get<std::string>();
         if (!included.is_object() || included.contains("objects") || included.contains("include"))
             throw DataError(includedLabel + ": an included file holds only \"templates\"");
@@ -223,27 +230,27 @@ void LoadDocument(World& world, const Json& document, const std::string& label,
     std::vector<GameObject*> roots;
     std::vector<GameObject*> templates;
     auto& staging = world.templateRoot();
-    BuildIncludedTemplates(document, folder, label, builder, staging, templates);
-    if (document.contains("templates")) {
-        for (const auto& t : document["templates"])
-            templates.push_back(builder.Build(t, &staging, ""));
-    }
-    if (document.contains("objects")) {
-        for (const auto& o : document["objects"])
-            roots.push_back(builder.Build(o, &staging, ""));
-    }
-    std::vector<GameObject*> all = roots;
-    all.insert(all.end(), templates.begin(), templates.end());
+    std::list<Json> included;
     try {
+        BuildIncludedTemplates(document, folder, label, builder, staging, templates, included);
+        if (document.contains("templates")) {
+            for (const auto& t : document["templates"])
+                templates.push_back(builder.Build(t, &staging, ""));
+        }
+        if (document.contains("objects")) {
+            for (const auto& o : document["objects"]) roots.push_back(builder.Build(o, &staging, ""));
+        }
+        std::vector<GameObject*> all = roots;
+        all.insert(all.end(), templates.begin(), templates.end());
         builder.LoadFields(all);
     } catch (...) {
-        for (auto* o : all)
-            world.FreeNow(*o);
+        // A refused file leaves nothing behind.
+        for (auto* o : builder.built()) world.FreeNow(*o);
         throw;
     }
     for (auto* t : templates)
         world.AddSceneTemplate(*t);
-    for (auto* root : roots) world.MoveRoot(*root, destination);
+    world.MoveRoots(roots, destination);
 }
 
 }  // namespace

@@ -181,6 +181,21 @@ class TypeBuilder {
         return *this;
     }
 
+    template <class R, class B, class... Args>
+    TypeBuilder& Op(const char* name, R (B::*fn)(Args...) const) {
+        static_assert(std::is_base_of_v<B, T>);
+        OperationInfo info;
+        info.name = name;
+        info.arity = sizeof...(Args);
+        info.call = [fn](Component* self, const std::vector<Json>& args, const RefResolver& refs) {
+            if (!self) throw CodecError("this operation needs an object");
+            return CallWith<R, Args...>(
+                [&](Args... a) -> R { return (static_cast<T*>(self)->*fn)(a...); }, args, refs);
+        };
+        type_->operations.push_back(std::move(info));
+        return *this;
+    }
+
     template <class R, class... Args>
     TypeBuilder& StaticOp(const char* name, R (*fn)(Args...)) {
         OperationInfo info;

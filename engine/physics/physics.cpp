@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/world.hpp"
 
@@ -45,9 +46,17 @@ bool CircleCollider2D::ContainsSynced(Vec2 p) const {
     return dx * dx + dy * dy <= r_ * r_;
 }
 
+PhysicsWorld::Bounds PhysicsWorld::BoundsOf(const Collider2D& c) {
+    // A copy of a synced collider arrives synced, with its original's bounds.
+    if (c.synced_) return {c.minX_, c.minY_, c.maxX_, c.maxY_};
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    return {inf, inf, -inf, -inf};
+}
+
 void PhysicsWorld::Add(Collider2D& collider) {
     collider.index_ = static_cast<int>(colliders_.size());
     colliders_.push_back(&collider);
+    bounds_.push_back(BoundsOf(collider));
 }
 
 void PhysicsWorld::Remove(Collider2D& collider) {
@@ -57,25 +66,67 @@ void PhysicsWorld::Remove(Collider2D& collider) {
     colliders_[index] = colliders_.back();
     colliders_[index]->index_ = collider.index_;
     colliders_.pop_back();
+    bounds_[index] = bounds_.back();
+    bounds_.pop_back();
     collider.index_ = -1;
     std::erase_if(triggers_, [&](const TriggerState& t) { return t.trigger == &collider; });
 }
 
 bool PhysicsWorld::Live(const Collider2D& c) const {
-    return c.synced_ && c.isActiveAndEnabled() && !c.gameObject().isTemplate();
+    if (!c.synced_ || !c.isActiveAndEnabled()) return false;
+    // Templates sit under an inactive holder, so an active object is never one of them; only
+    // when that holder has been switched on does it take the walk up the hierarchy.
+    const auto& owner = c.gameObject();
+    return !owner.world().templateRoot().activeInHierarchy() || !owner.isTemplate();
+}
+
+namespace {
+
+constexpr std::size_t kTrailLead = 24;  // how many reads ahead the walk fetches
+constexpr std::uint32_t kNoPlace = 0xffffffffu;
+constexpr std::uint32_t kComponentBytes = 128;  // what the walk reads of a component
+
+}  // namespace
+
+void PhysicsWorld::Pass(const void* address, std::uint32_t bytes) {
+    trail_.push_back({address, bytes});
+    if (const std::size_t ahead = lastTrailAt_ + kTrailLead; ahead < lastTrail_.size()) {
+        const auto& stop = lastTrail_[ahead];
+        const auto* bytesAhead = static_cast<const char*>(stop.address);
+        for (std::uint32_t offset = 0; offset < stop.bytes; offset += 64)
+            __builtin_prefetch(bytesAhead + offset);
+    }
+    ++lastTrailAt_;
+}
+
+void PhysicsWorld::Visit(const GameObject& object) {
+    // Line the last trail up with this object: objects added or removed since shift it.
+    const std::uint32_t slot = World::SlotOf(object);
+    if (slot >= trailPlace_.size()) trailPlace_.resize(slot + 1, kNoPlace);
+    const std::uint32_t place = trailPlace_[slot];
+    if (place < lastTrail_.size() && lastTrail_[place].address == &object) lastTrailAt_ = place;
+    trailPlace_[slot] = static_cast<std::uint32_t>(trail_.size());
+    Pass(&object, sizeof(GameObject));
 }
 
 void PhysicsWorld::SyncTree(GameObject& object, const Vec3& parentPosition, const Vec3& parentScale,
                             int& order) {
+    Visit(object);
     const Vec3 position = parentPosition + object.localPosition() * parentScale;
     const Vec3 scale = parentScale * object.localScale();
     const int myOrder = order++;
     if (object.colliderCount() > 0) {
-        for (const auto& c : object.components()) {
+        const auto& components = object.components();
+        Pass(components.data(), static_cast<std::uint32_t>(components.size() * sizeof(void*)));
+        for (const auto& c : components) {
+            Pass(c.get(), kComponentBytes);
             if (!c->isCollider()) continue;
             auto* collider = static_cast<Collider2D*>(c.get());
             collider->Sync(position, scale);
             collider->drawOrder_ = myOrder;
+            // A destroyed collider stays on its object but has left the list.
+            if (collider->index_ >= 0)
+                bounds_[static_cast<std::size_t>(collider->index_)] = BoundsOf(*collider);
         }
     }
     for (auto* child = object.firstChild(); child; child = child->nextSibling()) {
@@ -87,6 +138,9 @@ void PhysicsWorld::Step() {
     auto& world = World::current();
     int order = 0;
     const Vec3 origin{0, 0, 0}, unit{1, 1, 1};
+    trail_.swap(lastTrail_);
+    trail_.clear();
+    lastTrailAt_ = 0;
     for (auto* holder : {&world.sceneRoot(), &world.keptRoot()}) {
         for (auto* root = holder->firstChild(); root; root = root->nextSibling()) {
             if (root->activeInHierarchy()) SyncTree(*root, origin, unit, order);
@@ -111,8 +165,15 @@ void PhysicsWorld::Step() {
             t.inside.clear();
             continue;
         }
-        for (auto* c : colliders_) {
-            if (c == t.trigger || c->isTrigger || !Live(*c) || !t.trigger->Overlaps(*c)) continue;
+        const Bounds zone = bounds_[static_cast<std::size_t>(t.trigger->index_)];
+        // The bounds test of Collider2D::Overlaps, on the packed copy (both sides are synced).
+        const std::size_t count = Gather([&zone](const Bounds& b) {
+            return !((zone.minX <= b.maxX) & (b.minX <= zone.maxX) & (zone.minY <= b.maxY) &
+                     (b.minY <= zone.maxY));
+        });
+        for (std::size_t k = 0; k < count; ++k) {
+            Collider2D* c = colliders_[candidates_[k]];
+            if (c == t.trigger || c->isTrigger || !Live(*c)) continue;
             t.now.push_back(c->serial());
             if (!std::binary_search(t.inside.begin(), t.inside.end(), c->serial())) {
                 entered_.push_back(c);
@@ -134,9 +195,35 @@ void PhysicsWorld::Step() {
     }
 }
 
+template <class Outside>
+std::size_t PhysicsWorld::Gather(Outside outside) const {
+    // Without a branch per collider: every index is written, and the count only moves past the
+    // ones that pass.
+    const std::size_t n = bounds_.size();
+    if (candidates_.size() < n) candidates_.resize(n);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        candidates_[count] = static_cast<std::uint32_t>(i);
+        count += outside(bounds_[i]) ? 0 : 1;
+    }
+    // The colliders that passed lie far apart in memory: fetch them, then their objects, all
+    // at once rather than one after the other.
+    for (std::size_t k = 0; k < count; ++k)
+        __builtin_prefetch(colliders_[candidates_[k]]);
+    for (std::size_t k = 0; k < count; ++k)
+        __builtin_prefetch(&colliders_[candidates_[k]]->gameObject());
+    return count;
+}
+
 void PhysicsWorld::OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& hits) const {
     hits.clear();
-    for (auto* c : colliders_) {
+    // The bounds test of Collider2D::OverlapPoint, on the packed copy; written so that a point
+    // with a NaN still reaches the collider's own test.
+    const std::size_t count = Gather([point](const Bounds& b) {
+        return (point.x < b.minX) | (point.x > b.maxX) | (point.y < b.minY) | (point.y > b.maxY);
+    });
+    for (std::size_t k = 0; k < count; ++k) {
+        Collider2D* c = colliders_[candidates_[k]];
         if (c->OverlapPoint(point) && Live(*c)) hits.push_back(c);
     }
 }

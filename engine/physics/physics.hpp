@@ -83,6 +83,13 @@ class PhysicsWorld {
     std::size_t colliderCount() const { return colliders_.size(); }
 
   private:
+    // The synced bounds of every collider, in the order of `colliders_`, packed together so that
+    // queries and zones scan thousands of balloons without touching the colliders themselves. A
+    // collider that was never synced has empty bounds here (min above max), which nothing hits.
+    struct Bounds {
+        float minX, minY, maxX, maxY;
+    };
+    static Bounds BoundsOf(const Collider2D& c);
     struct TriggerState {
         Collider2D* trigger;
         std::vector<std::uint64_t> inside;  // serials of colliders overlapping at the last step
@@ -92,10 +99,32 @@ class PhysicsWorld {
                   int& order);
     bool Live(const Collider2D& c) const;
 
+    // The walk of the hierarchy in Step is a chain of reads that each wait for the one before
+    // (child, sibling, next sibling), through objects spread over the heap. Each walk keeps the
+    // addresses it read, in order, and the next walk, which mostly takes the same path, fetches
+    // them a little ahead of itself. This is a hint only: fetching ahead never changes what the
+    // walk does, and fetching an address that has been freed since is harmless.
+    struct TrailStop {
+        const void* address;
+        std::uint32_t bytes;
+    };
+    // Puts in candidates_ the places of the colliders whose packed bounds are not `outside`, in
+    // list order, and returns how many there are.
+    template <class Outside>
+    std::size_t Gather(Outside outside) const;
+    void Visit(const GameObject& object);
+    void Pass(const void* address, std::uint32_t bytes);
+
     std::vector<Collider2D*> colliders_;
+    std::vector<Bounds> bounds_;
     std::vector<TriggerState> triggers_;
     std::vector<Collider2D*> entered_;
     std::vector<Collider2D*> enteredZone_;
+    mutable std::vector<std::uint32_t> candidates_;  // scratch of Gather (the engine is one thread)
+    std::vector<TrailStop> trail_;                   // this walk's reads
+    std::vector<TrailStop> lastTrail_;               // the last walk's
+    std::vector<std::uint32_t> trailPlace_;          // by object slot: where it stood in lastTrail_
+    std::size_t lastTrailAt_ = 0;  // the place in lastTrail_ this walk has reached
 };
 
 }  // namespace engine

@@ -133,6 +133,12 @@ bool Scheduler::IsRunning(const Component& owner, std::string_view name) const {
     });
 }
 
+std::size_t Scheduler::CountRunning(const Component& owner, std::string_view name) const {
+    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return !e.dead && e.owner == &owner && e.name == name;
+    }));
+}
+
 std::size_t Scheduler::runningCount() const {
     return static_cast<std::size_t>(
         std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.dead; }));

@@ -29,6 +29,7 @@ class Scheduler {
     // Every sequence and invoke owned by a component of this object.
     void StopAllOf(const GameObject& object);
     bool IsRunning(const Component& owner, std::string_view name) const;
+    std::size_t CountRunning(const Component& owner, std::string_view name) const;
     std::size_t runningCount() const;
 
     void Invoke(Component& owner, std::string_view operation, double at);

@@ -55,7 +55,12 @@ bool IsOpenableUrl(std::string_view url) {
     static constexpr std::string_view kSchemes[] = {"https://", "market://"};
     bool known = false;
     for (const auto scheme : kSchemes) {
-        if (url.size() > scheme.size() && url.substr(0, scheme.size()) == scheme) known = true;
+        // A host (or the store's page name) right after the scheme.
+        if (url.size() > scheme.size() && url.substr(0, scheme.size()) == scheme) {
+            const char first = url[scheme.size()];
+            known = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
+                    (first >= '0' && first <= '9');
+        }
     }
     if (!known) return false;
     for (const char c : url) {

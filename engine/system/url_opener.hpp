@@ -14,8 +14,8 @@ class UrlOpener {
 };
 
 // Whether the game may open `url`: an address of a scheme that the game itself builds (https for
-// web pages, market for store pages) with something after the scheme, and no spaces or control
-// characters.
+// web pages, market for store pages) with a host or page name right after the scheme, and no
+// spaces or control characters.
 bool IsOpenableUrl(std::string_view url);
 
 // Opens `url` through the current opener (engine::System()); anything IsOpenableUrl refuses is

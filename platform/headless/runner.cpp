@@ -15,6 +15,8 @@
 #include "engine/log/log.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/system/system.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/ui.hpp"
 #include "platform/headless/boot.hpp"
 #include "platform/headless/dump.hpp"
@@ -60,12 +62,28 @@ class TracedAudio : public engine::AudioBackend {
     Session& session_;
 };
 
+// Links the game opens go to the trace.
+class TracedUrlOpener : public engine::UrlOpener {
+  public:
+    explicit TracedUrlOpener(Session& session) : session_(session) {}
+    void Open(const std::string& url) override;
+
+  private:
+    Session& session_;
+};
+
 class Session {
   public:
     Session(const Options& options, std::ostream& trace)
         : options_(options), trace_(trace), audio_(*this) {}
 
     void Start() {
+        // The device: the wall clock runs on from --now with the game's unscaled time (the
+        // machine's clock without it), the culture is --locale's, links go to the trace.
+        if (options_.locale)
+            culture_ = engine::FixedCulture(*engine::CultureForLocale(*options_.locale));
+        if (options_.now) wallClock_.Set(*engine::LocalDateTime::ParseIso(*options_.now));
+        device_.emplace(&wallClock_, &culture_, &urlOpener_);
         PrepareWorld(world_, options_);
         world_.screen() = {options_.screenWidth.value_or(1080),
                            options_.screenHeight.value_or(1920)};
@@ -181,9 +199,14 @@ class Session {
         const auto screen = camera->WorldToScreenPoint(object->position());
         TapAt(screen.x, screen.y);
     }
-    void Do(const Click&, const ScriptLine& line) {
-        throw ScriptError(line.number, "this build has no user-interface buttons to click",
-                          line.text);
+    void Do(const Click& c, const ScriptLine& line) {
+        auto* object = Resolve(c.path, line);
+        auto* button = object->GetComponent<engine::Button>();
+        if (!button) {
+            throw ScriptError(line.number, "object '" + c.path + "' has no button", line.text);
+        }
+        // As a pointer would: a button that can't be pressed ignores the click.
+        button->Press();
     }
     void Do(const Back&, const ScriptLine&) {
         world_.input().QueueBackDown();
@@ -219,8 +242,10 @@ class Session {
             stagingPrefs_ = false;
         });
     }
-    void Do(const Clock&, const ScriptLine& line) {
-        throw ScriptError(line.number, "this build has no wall clock to set", line.text);
+    void Do(const Clock& c, const ScriptLine& line) {
+        const auto reading = engine::LocalDateTime::ParseIso(c.when);
+        if (!reading) throw ScriptError(line.number, "clock has no such date or time", line.text);
+        pendingState_.push_back([this, when = *reading] { wallClock_.Set(when); });
     }
     void Do(const Call& c, const ScriptLine& line) {
         const auto* type = FindType(c.type, line);
@@ -373,9 +398,17 @@ class Session {
     bool inFrame_ = false;
     bool quit_ = false;
     bool stagingPrefs_ = false;
+    TracedUrlOpener urlOpener_{*this};
+    engine::SetWallClock wallClock_{[this] { return world_.time().unscaledTime(); }};
+    engine::FixedCulture culture_;
+    std::optional<engine::ScopedSystemBackends> device_;
     // Last, so that it goes first: the scene's destroy hooks still reach sound, store and trace.
     engine::World world_;
 };
+
+void TracedUrlOpener::Open(const std::string& url) {
+    session_.Emit({{"event", "url-opened"}, {"url", url}});
+}
 
 void TracedAudio::Played(engine::AudioSource& source) {
     session_.Emit({{"event", "sound"},
@@ -409,9 +442,21 @@ int Run(const Options& options, std::istream* scriptOverride, std::ostream* trac
             script = &scriptFile;
         }
     }
-    if (options.now || options.locale || options.feedUrl || options.probeUrl) {
-        std::cerr
-            << "pufterin: --now, --locale, --feed-url and --probe-url are not supported yet\n";
+    if (options.feedUrl || options.probeUrl) {
+        std::cerr << "pufterin: --feed-url and --probe-url are not supported yet\n";
+        return 2;
+    }
+    if (options.now && !engine::LocalDateTime::ParseIso(*options.now)) {
+        std::cerr << "pufterin: --now must be YYYY-MM-DDTHH:MM:SS, optionally with fractional "
+                     "seconds, and a real date and time, not '"
+                  << *options.now << "'\n";
+        return 2;
+    }
+    if (options.locale && !engine::CultureForLocale(*options.locale)) {
+        std::cerr << "pufterin: --locale: no culture for '" << *options.locale << "'; known:";
+        for (const auto& name : engine::KnownLocales())
+            std::cerr << ' ' << name;
+        std::cerr << '\n';
         return 2;
     }
     try {

@@ -166,12 +166,8 @@ std::filesystem::path DataWithLevel(const std::function<void(Json&)>& edit,
     const auto root = std::filesystem::temp_directory_path() /
                       ("pufterin-data-" + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "scene-data" / "scenes");
-    std::filesystem::copy_file(source / "build.json", root / "scene-data" / "build.json");
-    for (const auto& entry : std::filesystem::directory_iterator(source / "scenes")) {
-        std::filesystem::copy_file(entry.path(),
-                                   root / "scene-data" / "scenes" / entry.path().filename());
-    }
+    std::filesystem::create_directories(root);
+    std::filesystem::copy(source, root / "scene-data", std::filesystem::copy_options::recursive);
     std::ifstream in(source / "scenes" / "Level.json");
     Json level = Json::parse(in);
     edit(level);

@@ -1,0 +1,239 @@
+// The headless frame of the Level scene, loaded from the build list with the game's own
+// components, carrying a steady population of balloons. The controller's spawn sequence is
+// stopped; instead, after every frame, the balloons that left through the top are replaced at the
+// bottom exactly as the spawn sequence places them, so the count stays the same.
+//
+// Heap allocations are counted by replacing the global allocation functions. A balloon is allowed
+// to allocate when it is created and when it is removed; in between, a frame must not allocate.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "bench/frame_split.hpp"
+#include "engine/core/world.hpp"
+#include "engine/random/random.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "gameplay/level_manager.hpp"
+#include "gameplay/register.hpp"
+
+namespace {
+
+std::atomic<std::uint64_t> g_allocations{0};
+
+void* Allocate(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto align = static_cast<std::size_t>(alignment);
+    const std::size_t rounded = (size + align - 1) / align * align;
+    if (void* p = std::aligned_alloc(align, rounded ? rounded : align)) return p;
+    throw std::bad_alloc();
+}
+
+std::uint64_t Allocations() {
+    return g_allocations.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return AllocateAligned(size, alignment);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    try {
+        return AllocateAligned(size, alignment);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    try {
+        return AllocateAligned(size, alignment);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using engine::FramePhase;
+using engine::Random;
+using engine::Vec3;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kStep = 1.0 / 60.0;
+constexpr int kWarmUpFrames = 60;
+constexpr int kMeasuredFrames = 600;
+constexpr std::uint32_t kSeed = 7;
+// World units: the spawn line of the Level, and the highest start that is still below the top
+// removal zone (whose lower edge a body reaches at about 6.7).
+constexpr float kSpawnY = -6;
+constexpr float kHighestStart = 6.5f;
+
+// One balloon placed the way the controller's spawn sequence places it: copied at the spawn
+// point, moved under the holder, behind every other balloon.
+void AddBaloon(engine::World& world, const game::LevelManager& manager, float y) {
+    const float x = Random::Global().Range(-3.0f, 3.0f);
+    auto* baloon = world.Instantiate(*manager.baloonPrefab.get(), Vec3{x, y, 90});
+    baloon->SetParent(manager.baloonsHolder.get(), true);
+    baloon->setLocalScale({1, 1, 1});
+    baloon->SetAsFirstSibling();
+}
+
+void LevelFrame(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    game::RegisterAll();
+    engine::World world;
+    world.random().Seed(kSeed);
+    auto& scenes = world.scenes();
+    scenes.LoadBuildList(std::filesystem::path(PUFTERIN_DATA_DIR) / "scene-data" / "build.json");
+    scenes.LoadSceneNow(scenes.IndexOf("Level"));
+    world.RunFrame(kStep);  // the controller starts, and with it the spawn sequence
+    auto* manager = game::LevelManager::levelManager.get();
+    if (!manager) {
+        state.SkipWithError("the Level has no controller");
+        return;
+    }
+    manager->StopCoroutine("SpawnBaloon");
+    auto& holder = *manager->baloonsHolder.get();
+    for (int i = 0; i < n; ++i)
+        AddBaloon(world, *manager, Random::Global().Range(kSpawnY, kHighestStart));
+
+    std::uint64_t spawned = 0;
+    Clock::duration spawning{};
+    std::uint64_t spawnAllocations = 0;
+    auto refill = [&] {
+        const auto start = Clock::now();
+        const auto before = Allocations();
+        while (holder.childCount() < n) {
+            AddBaloon(world, *manager, kSpawnY);
+            ++spawned;
+        }
+        spawnAllocations += Allocations() - before;
+        spawning += Clock::now() - start;
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        world.RunFrame(kStep);
+        refill();
+    }
+
+    spawned = 0;
+    spawning = {};
+    spawnAllocations = 0;
+    bench::FrameSplit split(world, &Allocations);
+    for (auto _ : state) {
+        if (holder.childCount() != n) {
+            state.SkipWithError(("not " + std::to_string(n) + " balloons at a frame start").c_str());
+            break;
+        }
+        world.RunFrame(kStep);
+        refill();
+    }
+    if (state.error_occurred()) return;
+
+    auto perFrame = [](double value) {
+        return benchmark::Counter(value, benchmark::Counter::kAvgIterations);
+    };
+    auto count = [&](FramePhase phase) { return static_cast<double>(split.Count(phase)); };
+    // Removal: the removal zones' trigger enters queue the destroys, which take effect at the end
+    // of the frame. The physics step also syncs every collider, which must not allocate.
+    const double removalAllocations = count(FramePhase::Destroys);
+    const double frameAllocations = static_cast<double>(split.CountTotal());
+    state.counters["allocs"] =
+        perFrame(frameAllocations + static_cast<double>(spawnAllocations));
+    state.counters["allocs_spawn"] = perFrame(static_cast<double>(spawnAllocations));
+    state.counters["allocs_removal"] = perFrame(removalAllocations);
+    state.counters["allocs_life"] = perFrame(frameAllocations - removalAllocations);
+    state.counters["spawned"] = perFrame(static_cast<double>(spawned));
+    state.counters["physics_us"] = perFrame(split.Micros(FramePhase::Physics));
+    state.counters["updates_us"] =
+        perFrame(split.Micros(FramePhase::Update) + split.Micros(FramePhase::LateUpdate));
+    state.counters["destroys_us"] = perFrame(split.Micros(FramePhase::Destroys));
+    state.counters["spawn_us"] =
+        perFrame(std::chrono::duration<double, std::micro>(spawning).count());
+}
+
+BENCHMARK(LevelFrame)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Iterations(kMeasuredFrames)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)  // mean, median, spread; the median is the figure
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

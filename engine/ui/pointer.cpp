@@ -1,0 +1,74 @@
+#include "engine/ui/pointer.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace engine {
+
+namespace {
+
+bool Covers(const GameObject& object, Vec2 world) {
+    auto* rect = object.GetComponent<RectTransform>();
+    if (!rect) return false;
+    const Vec3 centre = object.position();
+    const Vec3 scale = object.lossyScale();
+    const float halfWidth = std::fabs(rect->size.x * scale.x) * 0.5f;
+    const float halfHeight = std::fabs(rect->size.y * scale.y) * 0.5f;
+    return std::fabs(world.x - centre.x) <= halfWidth && std::fabs(world.y - centre.y) <= halfHeight;
+}
+
+}  // namespace
+
+Button* UiPointer::ButtonAt(World& world, Vec2 screen) {
+    auto* camera = Camera::main();
+    if (!camera) return nullptr;
+    const Vec3 point = camera->ScreenToWorldPoint({screen.x, screen.y, 0});
+    Button* top = nullptr;
+    // Hierarchy order is drawing order: the last button found is the one on top.
+    std::vector<GameObject*> stack;
+    const auto roots = world.Roots();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy()) continue;
+        if (auto* button = o->GetComponent<Button>();
+            button && button->IsInteractable() && Covers(*o, {point.x, point.y})) {
+            top = button;
+        }
+        std::vector<GameObject*> children;
+        for (auto* c = o->firstChild(); c; c = c->nextSibling()) children.push_back(c);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    return top;
+}
+
+void UiPointer::Step(World& world) {
+    const auto& input = world.input();
+    for (int i = 0; i < Input::kMaxTouches; ++i) {
+        const auto* touch = input.GetTouch(i);
+        auto& held = held_[static_cast<std::size_t>(i)];
+        if (!touch) {
+            held = ObjectRef();
+            continue;
+        }
+        if (touch->phase == TouchPhase::Began) {
+            auto* button = ButtonAt(world, touch->position);
+            held = button ? ObjectRef(&button->gameObject()) : ObjectRef();
+            if (button) UiSelection::Select(&button->gameObject());
+        } else if (touch->phase == TouchPhase::Ended) {
+            auto* object = held.get();
+            held = ObjectRef();
+            if (!object) continue;
+            if (UiSelection::Selected() == object) UiSelection::Select(nullptr);
+            auto* button = ButtonAt(world, touch->position);
+            if (button && &button->gameObject() == object) button->Press();
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#include "gameplay/score_board.hpp"
+
+#include <string>
+
+#include "engine/core/world.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/prefs/pref_store.hpp"
+#include "gameplay/level_manager.hpp"
+
+namespace game {
+
+void ScoreBoard::LateUpdate() {
+    auto* controller = LevelManager::levelManager.get();
+    if (!controller) return;
+    const auto* prefs = gameObject().world().prefs();
+    const int score = controller->pointsScored;
+    const int best = prefs ? prefs->GetInt("ScoreOfTheHighes", 0) : score;
+    if (score != shownScore_) {
+        shownScore_ = score;
+        if (auto* label = scoreText.get()) label->text = std::to_string(score);
+    }
+    if (best != shownBest_) {
+        shownBest_ = best;
+        if (auto* label = bestText.get()) label->text = "Best " + std::to_string(best);
+    }
+}
+
+void RegisterScoreBoard(engine::Registry& r) {
+    engine::TypeBuilder<ScoreBoard>(r, "ScoreBoard")
+        .Field("scoreText", &ScoreBoard::scoreText)
+        .Field("bestText", &ScoreBoard::bestText);
+}
+
+}  // namespace game

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/core/component.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace engine {
+class Registry;
+}
+
+namespace game {
+
+// The game-over popup's summary: this game's score and the best one stored, kept up to date
+// while the popup is shown.
+class ScoreBoard : public engine::Component {
+public:
+    engine::Ref<engine::Text> scoreText;
+    engine::Ref<engine::Text> bestText;
+
+    void LateUpdate() override;
+
+private:
+    int shownScore_ = -1;
+    int shownBest_ = -1;
+};
+
+void RegisterScoreBoard(engine::Registry& registry);
+
+}  // namespace game

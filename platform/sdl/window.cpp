@@ -1,0 +1,452 @@
+#include "platform/sdl/window.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "engine/core/world.hpp"
+#include "engine/data/loader.hpp"
+#include "engine/log/log.hpp"
+#include "engine/prefs/pref_store.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "platform/headless/boot.hpp"
+#include "platform/sdl/mixer_audio.hpp"
+#include "platform/sdl/recorder.hpp"
+#include "platform/sdl/scene_renderer.hpp"
+#include "platform/sdl/touch_router.hpp"
+
+namespace sdl {
+
+using headless::RunError;
+
+namespace {
+
+// The window's size in points when the display has room: a phone's portrait screen at half size.
+constexpr int kWindowWidth = 540;
+constexpr int kWindowHeight = 960;
+// Small enough for a corner of the desktop, big enough that a balloon is still a target.
+constexpr int kMinWidth = 180;
+constexpr int kMinHeight = 320;
+// Room the desktop keeps for the title bar and panels.
+constexpr int kDisplayMargin = 64;
+
+// A frame's real step never goes past a third of a second, so a stall or a return from the
+// background never makes the game jump.
+constexpr std::int64_t kMaxStepNs = 333'333'333;
+// The pace of the loop when presenting does not wait for the display.
+constexpr std::int64_t kPaceNs = 16'666'667;
+
+constexpr const char* kRunHeadless =
+    "To play without a display, run the game headless from a script:\n"
+    "  pufterin --headless --scene Level --script play.txt\n"
+    "or take a picture of it: pufterin --screenshot level.png --scene Level --at 3";
+
+void Warn(const std::string& text) {
+    std::cerr << "pufterin: " << text << '\n';
+}
+
+// SDL and SDL_image for as long as the window lives.
+class SdlLibrary {
+  public:
+    SdlLibrary() {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            throw RunError(std::string("can't open a window: ") + SDL_GetError() + "\n" +
+                           kRunHeadless);
+        IMG_Init(IMG_INIT_PNG);
+    }
+    ~SdlLibrary() {
+        IMG_Quit();
+        SDL_Quit();
+    }
+    SdlLibrary(const SdlLibrary&) = delete;
+    SdlLibrary& operator=(const SdlLibrary&) = delete;
+};
+
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct RendererDeleter {
+    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+
+void SetHints() {
+    // A finger must never count twice: no mouse events made from touches, nor touches from the
+    // mouse (the mouse is touch 0 by our own rule).
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_APP_NAME, "Pufterin");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+}
+
+// The window's size in points: --screen when given (the player, or a picture, asks for exactly
+// that size), otherwise 540 x 960, shrunk to fit the display.
+void WindowSize(const headless::Options& options, int& width, int& height) {
+    width = options.screenWidth.value_or(kWindowWidth);
+    height = options.screenHeight.value_or(kWindowHeight);
+    if (options.screenWidth || options.screenshot) return;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+    const int roomWidth = std::max(kMinWidth, usable.w - kDisplayMargin);
+    const int roomHeight = std::max(kMinHeight, usable.h - kDisplayMargin);
+    const double fit = std::min({1.0, static_cast<double>(roomWidth) / width,
+                                 static_cast<double>(roomHeight) / height});
+    width = std::max(kMinWidth, static_cast<int>(width * fit));
+    height = std::max(kMinHeight, static_cast<int>(height * fit));
+}
+
+}  // namespace
+
+struct GameWindow::Impl {
+    headless::Options options;
+    SdlLibrary library;
+    std::unique_ptr<SDL_Window, WindowDeleter> window;
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
+    bool vsync = false;
+    std::unique_ptr<MixerAudio> audio;
+    std::unique_ptr<SceneRenderer> scene;
+    std::unique_ptr<engine::PrefStore> prefs;
+    std::unique_ptr<Recorder> recorder;
+    TouchRouter router;
+    View view;
+    int drawableWidth = 0, drawableHeight = 0;
+    int windowWidth = 0, windowHeight = 0;
+    bool closed = false;
+    // Last, so that it goes first: the scene's destroy hooks still reach sound and store.
+    engine::World world;
+
+    explicit Impl(const headless::Options& o) : options(o) {
+        SetHints();
+        int width = 0, height = 0;
+        WindowSize(options, width, height);
+        const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                             (options.screenshot ? SDL_WINDOW_HIDDEN : 0);
+        window.reset(SDL_CreateWindow("Pufterin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      width, height, flags));
+        if (!window) throw RunError(std::string("can't open a window: ") + SDL_GetError());
+        SDL_SetWindowMinimumSize(window.get(), kMinWidth, kMinHeight);
+        OpenRenderer();
+
+        audio = std::make_unique<MixerAudio>(options.dataDir / "assets" / "sounds", Warn);
+        scene = std::make_unique<SceneRenderer>(renderer.get(), options.dataDir);
+        Layout(true);
+
+        headless::PrepareWorld(world, options);
+        world.screen() = {view.width, view.height};
+        world.log().enabled = true;
+        world.log().sink = [](const std::string& text) { std::cerr << text << '\n'; };
+        world.setAudio(audio.get());
+        prefs = headless::OpenPrefs(world,
+                                    options.prefs.value_or(engine::PrefStore::DefaultPath()));
+        world.scenes().onLoaded = [this](const std::string&, int) { CheckAssets(); };
+        headless::LoadFirstScene(world, options);
+        CheckAssets();
+        if (options.record)
+            recorder =
+                std::make_unique<Recorder>(*options.record, options, world.screen(), prefs.get());
+        world.onRender = [this] { scene->Draw(world); };
+    }
+
+    void OpenRenderer() {
+        // Pictures are taken with the software renderer: the same pixels on every machine.
+        if (!options.screenshot) {
+            renderer.reset(SDL_CreateRenderer(window.get(), -1,
+                                              SDL_RENDERER_ACCELERATED |
+                                                  SDL_RENDERER_PRESENTVSYNC));
+        }
+        if (!renderer)
+            renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+        if (!renderer) throw RunError(std::string("can't draw in the window: ") + SDL_GetError());
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer.get(), &info);
+        vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        SDL_SetRenderDrawBlendMode(renderer.get(), SDL_BLENDMODE_BLEND);
+    }
+
+    void CheckAssets() {
+        scene->CheckSprites();
+        audio->CheckClips(world);
+    }
+
+    // The drawable area (pixels, sharp on high-DPI screens) and the game's picture inside it.
+    void Layout(bool start) {
+        SDL_GetRendererOutputSize(renderer.get(), &drawableWidth, &drawableHeight);
+        SDL_GetWindowSize(window.get(), &windowWidth, &windowHeight);
+        const View fitted = FitView(drawableWidth, drawableHeight);
+        if (!start && fitted == view) return;
+        view = fitted;
+        scene->SetView(view, start);
+        if (start) return;
+        world.screen() = {view.width, view.height};
+        if (recorder) recorder->SetScreen(world.screen());
+    }
+
+    // Window points (the mouse) to the game's screen pixels.
+    engine::Vec2 FromWindow(float x, float y) const {
+        const float sx = windowWidth > 0 ? static_cast<float>(drawableWidth) / windowWidth : 1.0f;
+        const float sy =
+            windowHeight > 0 ? static_cast<float>(drawableHeight) / windowHeight : 1.0f;
+        return {x * sx - static_cast<float>(view.x), y * sy - static_cast<float>(view.y)};
+    }
+
+    // A finger's place, 0..1 across the window, to the game's screen pixels.
+    engine::Vec2 FromFinger(float x, float y) const {
+        return {x * static_cast<float>(drawableWidth) - static_cast<float>(view.x),
+                y * static_cast<float>(drawableHeight) - static_cast<float>(view.y)};
+    }
+
+    static TouchRouter::FingerId FingerOf(const SDL_TouchFingerEvent& e) {
+        // Two touch devices may number their fingers alike.
+        return e.fingerId * 1000003 + e.touchId;
+    }
+
+    void TakeEvents() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    closed = true;
+                    break;
+                case SDL_APP_WILLENTERBACKGROUND:
+                    router.Pause(true);
+                    break;
+                case SDL_APP_DIDENTERFOREGROUND:
+                    router.Pause(false);
+                    break;
+                case SDL_WINDOWEVENT:
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                            router.Pause(true);
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        case SDL_WINDOWEVENT_RESTORED:
+                            router.Pause(false);
+                            break;
+                        default:
+                            break;
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                    if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE ||
+                                          e.key.keysym.sym == SDLK_AC_BACK ||
+                                          e.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
+                        router.Back();
+                    break;
+                case SDL_FINGERDOWN:
+                    router.FingerDown(FingerOf(e.tfinger), FromFinger(e.tfinger.x, e.tfinger.y));
+                    break;
+                case SDL_FINGERMOTION:
+                    router.FingerMove(FingerOf(e.tfinger), FromFinger(e.tfinger.x, e.tfinger.y));
+                    break;
+                case SDL_FINGERUP:
+                    router.FingerUp(FingerOf(e.tfinger));
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                        router.MouseDown(FromWindow(static_cast<float>(e.button.x),
+                                                    static_cast<float>(e.button.y)));
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                        router.MouseUp();
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (e.motion.which != SDL_TOUCH_MOUSEID)
+                        router.MouseMove(FromWindow(static_cast<float>(e.motion.x),
+                                                    static_cast<float>(e.motion.y)));
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    void Frame(double dt, const std::filesystem::path* screenshot) {
+        if (closed) return;
+        Layout(false);
+        router.StartFrame();
+        TakeEvents();
+        if (closed) {
+            // Closing the window is the app's quit: no further frame.
+            world.RequestQuit();
+            if (recorder) recorder->Quit();
+            return;
+        }
+        auto& input = world.input();
+        bool back = false;
+        for (const auto& e : router.events()) {
+            switch (e.kind) {
+                case InputEvent::Kind::TouchDown:
+                    input.QueueTouchDown(e.index, e.position);
+                    break;
+                case InputEvent::Kind::TouchMove:
+                    input.QueueTouchMove(e.index, e.position);
+                    break;
+                case InputEvent::Kind::TouchUp:
+                    input.QueueTouchUp(e.index);
+                    break;
+                case InputEvent::Kind::Back:
+                    input.QueueBackDown();
+                    back = true;
+                    break;
+                case InputEvent::Kind::Pause:
+                    world.QueueAppPause(true);
+                    break;
+                case InputEvent::Kind::Resume:
+                    world.QueueAppPause(false);
+                    break;
+            }
+            if (recorder) recorder->Input(e);
+        }
+        if (recorder) recorder->Step(dt);
+        world.RunFrame(dt);
+        // The back key is released in the frame after its press, as the runner's `back` is.
+        if (back) input.QueueBackUp();
+        if (screenshot) Save(*screenshot);
+        SDL_RenderPresent(renderer.get());
+        if (world.quitRequested()) closed = true;
+    }
+
+    void Save(const std::filesystem::path& file) {
+        SDL_RenderSetViewport(renderer.get(), nullptr);
+        SDL_RenderSetClipRect(renderer.get(), nullptr);
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, drawableWidth, drawableHeight, 24,
+                                                              SDL_PIXELFORMAT_RGB24);
+        if (!picture) throw RunError(std::string("can't take the picture: ") + SDL_GetError());
+        const bool read = SDL_RenderReadPixels(renderer.get(), nullptr, SDL_PIXELFORMAT_RGB24,
+                                               picture->pixels, picture->pitch) == 0;
+        const bool saved = read && IMG_SavePNG(picture, file.c_str()) == 0;
+        SDL_FreeSurface(picture);
+        if (!saved)
+            throw RunError("can't save the picture " + file.string() + ": " + SDL_GetError());
+    }
+};
+
+GameWindow::GameWindow(const headless::Options& options)
+    : impl_(std::make_unique<Impl>(options)) {}
+
+GameWindow::~GameWindow() = default;
+
+engine::World& GameWindow::world() {
+    return impl_->world;
+}
+
+void GameWindow::Frame(double dt, const std::filesystem::path* screenshot) {
+    impl_->Frame(dt, screenshot);
+}
+
+void GameWindow::SaveStill(const std::filesystem::path& file) {
+    impl_->Layout(false);
+    impl_->scene->Draw(impl_->world);
+    impl_->Save(file);
+    SDL_RenderPresent(impl_->renderer.get());
+}
+
+bool GameWindow::closed() const {
+    return impl_->closed;
+}
+
+bool GameWindow::minimised() const {
+    return (SDL_GetWindowFlags(impl_->window.get()) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool GameWindow::vsync() const {
+    return impl_->vsync;
+}
+
+namespace {
+
+// Whether SDL finds a display; with none it falls back to drawing off screen.
+bool HasDisplay(std::string& driver) {
+    SetHints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        driver = SDL_GetError();
+        return false;
+    }
+    driver = SDL_GetCurrentVideoDriver();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return driver != "offscreen" && driver != "dummy";
+}
+
+int Play(const headless::Options& options) {
+    GameWindow window(options);
+    if (options.screenshot) {
+        // The picture is of a fixed-step run, frame for frame what the headless runner's
+        // `seconds` plays from the same seed.
+        const auto frames = static_cast<std::int64_t>(
+            std::max(0.0, std::ceil(options.screenshotAt / options.dt - 1e-9)));
+        if (frames == 0) window.SaveStill(*options.screenshot);
+        for (std::int64_t i = 1; i <= frames && !window.closed(); ++i)
+            window.Frame(options.dt, i == frames ? &*options.screenshot : nullptr);
+        if (window.closed()) {
+            std::cerr << "pufterin: the game ended before " << options.screenshotAt
+                      << " s; no picture taken\n";
+            return 1;
+        }
+        return 0;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    // The first frame takes the nominal step: there is no frame before it to measure.
+    std::int64_t step = static_cast<std::int64_t>(std::llround(options.dt * 1e9));
+    while (!window.closed()) {
+        window.Frame(static_cast<double>(step) * 1e-9);
+        if (!window.vsync()) {
+            const auto spent = Clock::now() - last;
+            if (spent < std::chrono::nanoseconds(kPaceNs))
+                std::this_thread::sleep_for(std::chrono::nanoseconds(kPaceNs) - spent);
+        }
+        if (window.minimised()) {
+            // In the background the game waits for the window to come back, running a few
+            // frames a second so that its events (restore, close) still arrive.
+            SDL_WaitEventTimeout(nullptr, 250);
+        }
+        const auto now = Clock::now();
+        step = std::clamp<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count(), 1,
+            kMaxStepNs);
+        last = now;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunWindow(const headless::Options& options) {
+    if (options.now || options.locale || options.feedUrl || options.probeUrl) {
+        std::cerr
+            << "pufterin: --now, --locale, --feed-url and --probe-url are not supported yet\n";
+        return 2;
+    }
+    if (!options.script.empty()) {
+        std::cerr << "pufterin: --script goes with --headless\n";
+        return 2;
+    }
+    std::string driver;
+    if (!options.screenshot && !HasDisplay(driver)) {
+        std::cerr << "pufterin: no display to open the window on (SDL: " << driver << ").\n"
+                  << kRunHeadless << '\n';
+        return 1;
+    }
+    try {
+        return Play(options);
+    } catch (const engine::DataError& e) {
+        std::cerr << "pufterin: scene data: " << e.what() << '\n';
+    } catch (const engine::SceneError& e) {
+        std::cerr << "pufterin: " << e.what() << '\n';
+    } catch (const RunError& e) {
+        std::cerr << "pufterin: " << e.what() << '\n';
+    }
+    return 1;
+}
+
+}  // namespace sdl

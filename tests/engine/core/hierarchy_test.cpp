@@ -1,0 +1,278 @@
+// Objects in their hierarchy: deferred destroys, re-parenting, sibling order, lookups, safe
+// references and objects kept across scene loads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/scene/scene_manager.hpp"
+#include "recorder.hpp"
+
+namespace {
+
+using core_test::CoreTest;
+using core_test::Recorder;
+using core_test::Trace;
+using engine::GameObject;
+using engine::ObjectRef;
+using engine::Ref;
+using engine::Vec3;
+
+using Hierarchy = CoreTest;
+
+void ExpectNear(const Vec3& actual, const Vec3& expected, const std::string& what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
+}
+
+std::vector<std::string> ChildNames(const GameObject& parent) {
+    std::vector<std::string> names;
+    for (auto* c = parent.firstChild(); c; c = c->nextSibling())
+        names.push_back(c->name());
+    return names;
+}
+
+TEST_F(Hierarchy, DestroyTakesEffectAtTheEndOfTheFrame) {
+    auto* holder = Make("Holder");
+    auto* a = Make("A", holder);
+    auto* b = Make("B", holder);
+    auto* c = Make("C", holder);
+    b->AddComponent<Recorder>();
+
+    struct Seen {
+        int count;
+        GameObject* second;
+        GameObject* found;
+        int placeOfC;
+        bool operator==(const Seen&) const = default;
+    };
+    auto look = [&] {
+        return Seen{holder->childCount(), holder->child(1), world.Find("Holder/B"),
+                    c->siblingIndex()};
+    };
+    std::vector<Seen> seen;
+    auto* popper = Make("Popper")->AddComponent<Recorder>();
+    popper->onUpdate = [&](Recorder&) {
+        if (!seen.empty()) return;
+        world.Destroy(b);
+        seen.push_back(look());
+    };
+    world.onRender = [&] { seen.push_back(look()); };
+
+    Frames(1);
+    const Seen before{3, b, b, 2};
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], before) << "right after the destroy call";
+    EXPECT_EQ(seen[1], before) << "later in the same frame";
+    ASSERT_FALSE(Trace().empty());
+    EXPECT_EQ(Trace().back(), "Destroy B") << "the destroy hook comes after the frame's late step";
+
+    Frames(1);
+    EXPECT_EQ(look(), (Seen{2, c, nullptr, 1})) << "C moved up one place";
+    EXPECT_EQ(holder->child(0), a);
+    EXPECT_EQ(ChildNames(*holder), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST_F(Hierarchy, SetParentKeepsTheWorldPlace) {
+    struct Case {
+        const char* what;
+        Vec3 grandPosition, grandScale;
+        Vec3 parentLocal, parentScale;
+        Vec3 childWorld, childScale;
+    };
+    const Case cases[] = {
+        {"plain parents", {0, 0, 0}, {1, 1, 1}, {3, -2, 0}, {1, 1, 1}, {1, 1, 0}, {1, 1, 1}},
+        {"a doubled parent", {0, 0, 0}, {1, 1, 1}, {4, 0, 0}, {2, 2, 1}, {5, 3, 0}, {1, 1, 1}},
+        {"uneven scales", {0, 0, 0}, {1, 1, 1}, {-1, 2, 0}, {4, 0.5f, 1}, {1, 1, 2}, {2, 2, 1}},
+        {"two scaled levels", {8, 8, 0}, {2, 2, 1}, {1, -1, 0}, {0.5f, 4, 1}, {0, 0, 0}, {1, 1, 1}},
+        {"a mirrored parent", {0, 0, 0}, {1, 1, 1}, {2, 0, 0}, {-1, 1, 1}, {3, 1, 0}, {1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        engine::World w;
+        auto* grand = w.CreateObject("Grand");
+        grand->setLocalPosition(c.grandPosition);
+        grand->setLocalScale(c.grandScale);
+        auto* parent = w.CreateObject("Parent", grand);
+        parent->setLocalPosition(c.parentLocal);
+        parent->setLocalScale(c.parentScale);
+        auto* child = w.CreateObject("Child");
+        child->setLocalPosition(c.childWorld);
+        child->setLocalScale(c.childScale);
+
+        child->SetParent(parent);
+        EXPECT_EQ(child->parent(), parent) << c.what;
+        ExpectNear(child->position(), c.childWorld, std::string(c.what) + ": position under it");
+        ExpectNear(child->lossyScale(), c.childScale, std::string(c.what) + ": scale under it");
+
+        child->SetParent(nullptr);
+        EXPECT_EQ(child->parent(), nullptr) << c.what;
+        ExpectNear(child->localPosition(), c.childWorld, std::string(c.what) + ": back at root");
+        ExpectNear(child->localScale(), c.childScale, std::string(c.what) + ": scale at root");
+
+        // Without keeping the world place, the local values carry over unchanged.
+        child->SetParent(parent, false);
+        ExpectNear(child->localPosition(), c.childWorld, std::string(c.what) + ": local kept");
+        ExpectNear(child->position(), parent->TransformPoint(c.childWorld),
+                   std::string(c.what) + ": placed by the parent");
+    }
+}
+
+TEST_F(Hierarchy, SetAsFirstSiblingMovesAnObjectToTheFront) {
+    auto* holder = Make("Holder");
+    std::vector<GameObject*> kids;
+    for (const char* name : {"A", "B", "C"})
+        kids.push_back(Make(name, holder));
+    auto* a = kids[0];
+    auto* b = kids[1];
+    auto* c = kids[2];
+
+    struct Step {
+        std::function<void()> move;
+        std::vector<std::string> order;
+    };
+    const Step steps[] = {
+        {[&] { c->SetAsFirstSibling(); }, {"C", "A", "B"}},
+        {[&] { b->SetAsFirstSibling(); }, {"B", "C", "A"}},
+        {[&] { b->SetAsFirstSibling(); }, {"B", "C", "A"}},
+        {[&] { a->SetAsFirstSibling(); }, {"A", "B", "C"}},
+        {[&] { a->SetAsLastSibling(); }, {"B", "C", "A"}},
+    };
+    for (const auto& step : steps) {
+        step.move();
+        EXPECT_EQ(ChildNames(*holder), step.order);
+        ASSERT_EQ(holder->childCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            auto* child = holder->child(i);
+            EXPECT_EQ(child->name(), step.order[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(child->siblingIndex(), i) << child->name();
+        }
+    }
+
+    // Roots take the same order: a new balloon goes behind every other one.
+    auto* back = Make("Back");
+    back->SetAsFirstSibling();
+    ASSERT_FALSE(world.Roots().empty());
+    EXPECT_EQ(world.Roots().front(), back);
+    EXPECT_EQ(back->siblingIndex(), 0);
+}
+
+TEST_F(Hierarchy, FindSeesActiveObjectsOnly) {
+    auto* root = Make("Root");
+    auto* panel = Make("Panel", root);
+    auto* button = Make("Button", panel);
+    auto* hidden = Make("Hidden", root);
+    Make("Inner", hidden);
+    Make("Twin", hidden);
+    auto* twin = Make("Twin", panel);
+    hidden->SetActive(false);
+    auto* off = Make("Off");
+    Make("Child", off);
+    off->SetActive(false);
+    auto* kept = Make("Kept");
+    auto* badge = Make("Badge", kept);
+    world.DontDestroyOnLoad(kept);
+    Make("Proto", &world.templateRoot());
+
+    struct Case {
+        const char* path;
+        GameObject* expected;
+    };
+    const Case cases[] = {
+        {"Root", root},         {"Root/Panel/Button", button},
+        {"Button", button},     {"Twin", twin},  // the inactive twin comes first in the hierarchy
+        {"Hidden", nullptr},    {"Root/Hidden", nullptr},
+        {"Inner", nullptr},     {"Root/Hidden/Inner", nullptr},
+        {"Off", nullptr},       {"Child", nullptr},
+        {"Off/Child", nullptr}, {"Badge", badge},
+        {"Kept/Badge", badge},  {"Panel/Button", nullptr},  // a path starts at a root
+        {"Proto", nullptr},                                 // templates are never found
+        {"Nowhere", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(world.Find(c.path), c.expected) << c.path;
+
+    hidden->SetActive(true);
+    EXPECT_NE(world.Find("Root/Hidden/Inner"), nullptr) << "found again once active";
+}
+
+TEST_F(Hierarchy, RefsReadEmptyOnceTheDestroyTakesEffect) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::World&, GameObject& parent, GameObject& object,
+                           Recorder& component)>
+            destroy;
+        bool objectGoes;
+    };
+    const Case cases[] = {
+        {"the object", [](auto& w, auto&, auto& o, auto&) { w.Destroy(&o); }, true},
+        {"its parent", [](auto& w, auto& p, auto&, auto&) { w.Destroy(&p); }, true},
+        {"the component", [](auto& w, auto&, auto&, auto& c) { w.Destroy(&c); }, false},
+    };
+    for (const auto& c : cases) {
+        engine::World w;
+        auto* parent = w.CreateObject("Parent");
+        auto* object = w.CreateObject("Object", parent);
+        auto* component = object->AddComponent<Recorder>();
+        auto* bystander = w.CreateObject("Bystander");
+        const ObjectRef objectRef = object;
+        const Ref<Recorder> componentRef = component;
+        const ObjectRef bystanderRef = bystander;
+
+        c.destroy(w, *parent, *object, *component);
+        EXPECT_EQ(objectRef.get(), object) << c.what << ": still there until the frame ends";
+        EXPECT_EQ(componentRef.get(), component) << c.what;
+
+        w.RunFrame(kStep);
+        EXPECT_EQ(objectRef.empty(), c.objectGoes) << c.what;
+        EXPECT_EQ(componentRef.get(), nullptr) << c.what;
+        EXPECT_FALSE(componentRef) << c.what;
+        EXPECT_EQ(bystanderRef.get(), bystander) << c.what;
+        if (!c.objectGoes) {
+            EXPECT_EQ(object->GetComponent<Recorder>(), nullptr) << c.what;
+        }
+
+        // New objects reuse the freed places; the old references must not reach them.
+        for (int i = 0; i < 4; ++i)
+            w.CreateObject("Newcomer")->AddComponent<Recorder>();
+        EXPECT_EQ(objectRef.empty(), c.objectGoes) << c.what << ": after reuse";
+        EXPECT_EQ(componentRef.get(), nullptr) << c.what << ": after reuse";
+    }
+}
+
+TEST_F(Hierarchy, KeptObjectsSurviveASceneLoadAndSceneObjectsDoNot) {
+    world.scenes().SetBuildList(
+        {{"Empty", std::filesystem::path(PUFTERIN_TEST_DATA_DIR) / "fixtures" / "empty.json"}});
+    auto* keeper = Make("Keeper");
+    auto* badge = Make("Badge", keeper);
+    keeper->AddComponent<Recorder>();
+    world.DontDestroyOnLoad(badge);  // keeps the whole tree it belongs to
+    auto* scenery = Make("Scenery");
+    scenery->AddComponent<Recorder>();
+    const ObjectRef keeperRef = keeper, badgeRef = badge, sceneryRef = scenery;
+
+    world.scenes().LoadScene("Empty");
+    EXPECT_EQ(sceneryRef.get(), scenery) << "the load waits for the end of the frame";
+    Frames(1);
+    EXPECT_EQ(keeperRef.get(), keeper);
+    EXPECT_EQ(badgeRef.get(), badge);
+    EXPECT_EQ(world.Find("Keeper/Badge"), badge);
+    EXPECT_TRUE(sceneryRef.empty());
+    EXPECT_EQ(world.Find("Scenery"), nullptr);
+
+    Trace().clear();
+    auto* newcomer = Make("Newcomer");
+    const ObjectRef newcomerRef = newcomer;
+    Frames(1);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"Update Keeper", "Late Keeper"}))
+        << "the kept component goes on as before";
+
+    world.scenes().LoadScene(0);
+    Frames(1);
+    EXPECT_TRUE(newcomerRef.empty()) << "objects made after a load belong to the new scene";
+    EXPECT_EQ(keeperRef.get(), keeper);
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// Point queries (what a finger touches) and trigger zones (what leaves the screen).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/data/engine_types.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/physics/physics.hpp"
+
+namespace {
+
+using engine::BoxCollider2D;
+using engine::CircleCollider2D;
+using engine::Collider2D;
+using engine::GameObject;
+using engine::Vec2;
+using engine::Vec3;
+using Lines = std::vector<std::string>;
+
+Lines& Touched() {
+    static Lines lines;
+    return lines;
+}
+
+// Notes "<own object> touched <other object>" for each trigger enter it hears.
+class Toucher : public engine::Component {
+  public:
+    void OnTriggerEnter2D(Collider2D& other) override {
+        Touched().push_back(gameObject().name() + " touched " + other.gameObject().name());
+    }
+};
+
+struct Physics : ::testing::Test {
+    static constexpr double kStep = 0.125;
+
+    Physics() {
+        static const bool registered = [] {
+            engine::RegisterEngineTypes(engine::Registry::Global());
+            engine::TypeBuilder<Toucher>(engine::Registry::Global(), "Toucher");
+            return true;
+        }();
+        (void)registered;
+        Touched().clear();
+    }
+
+    static GameObject* Boxed(engine::World& w, const std::string& name, Vec3 at,
+                             GameObject* parent = nullptr) {
+        auto* o = w.CreateObject(name, parent);
+        o->setLocalPosition(at);
+        o->AddComponent<BoxCollider2D>();
+        return o;
+    }
+    static std::vector<std::string> HitNames(engine::World& w, Vec2 point) {
+        std::vector<std::string> names;
+        for (auto* c : w.physics().OverlapPointAll(point))
+            names.push_back(c->gameObject().name());
+        return names;
+    }
+
+    engine::World world;
+};
+
+TEST_F(Physics, PointQueriesHitShapesWhereTheirObjectsAreDrawn) {
+    enum class Shape { Box, Circle };
+    struct Case {
+        const char* what;
+        Shape shape;
+        Vec3 parentPosition, parentScale;
+        Vec3 local;
+        Vec2 size;  // a box's size; x is a circle's radius
+        Vec2 offset;
+        Vec2 point;
+        bool hit;
+    };
+    const Vec3 o{0, 0, 0}, unit{1, 1, 1};
+    const Case cases[] = {
+        {"inside a box", Shape::Box, o, unit, o, {2, 1}, {}, {0.9f, 0.4f}, true},
+        {"past a box's side", Shape::Box, o, unit, o, {2, 1}, {}, {1.1f, 0}, false},
+        {"past a box's top", Shape::Box, o, unit, o, {2, 1}, {}, {0, 0.6f}, false},
+        {"an offset box", Shape::Box, o, unit, o, {1, 1}, {1, 0}, {1.4f, 0}, true},
+        {"where an offset box was", Shape::Box, o, unit, o, {1, 1}, {1, 0}, {-0.4f, 0}, false},
+        {"a box under a moved, doubled parent",
+         Shape::Box,
+         {10, 0, 0},
+         {2, 2, 1},
+         {1, 0, 0},
+         {1, 1},
+         {},
+         {12.9f, 0.9f},
+         true},
+        {"beside that box",
+         Shape::Box,
+         {10, 0, 0},
+         {2, 2, 1},
+         {1, 0, 0},
+         {1, 1},
+         {},
+         {13.1f, 0},
+         false},
+        {"an offset box under a mirrored parent",
+         Shape::Box,
+         o,
+         {-2, 1, 1},
+         o,
+         {1, 1},
+         {1, 0},
+         {-2, 0},
+         true},
+        {"the unmirrored side", Shape::Box, o, {-2, 1, 1}, o, {1, 1}, {1, 0}, {2, 0}, false},
+        {"inside a circle", Shape::Circle, o, unit, o, {0.5f, 0}, {}, {0.3f, 0.3f}, true},
+        {"a circle's bounding corner",
+         Shape::Circle,
+         o,
+         unit,
+         o,
+         {0.5f, 0},
+         {},
+         {0.4f, 0.4f},
+         false},
+        {"a circle under a tripled parent",
+         Shape::Circle,
+         {0, 5, 0},
+         {3, 3, 1},
+         o,
+         {0.5f, 0},
+         {},
+         {1.4f, 5},
+         true},
+        {"beside that circle",
+         Shape::Circle,
+         {0, 5, 0},
+         {3, 3, 1},
+         o,
+         {0.5f, 0},
+         {},
+         {1.6f, 5},
+         false},
+        {"an offset circle under a scaled parent",
+         Shape::Circle,
+         o,
+         {2, 2, 1},
+         {1, 0, 0},
+         {0.5f, 0},
+         {0, 1},
+         {2, 2.9f},
+         true},
+    };
+    for (const auto& c : cases) {
+        engine::World w;
+        auto* parent = w.CreateObject("Parent");
+        parent->setLocalPosition(c.parentPosition);
+        parent->setLocalScale(c.parentScale);
+        auto* object = w.CreateObject("Shape", parent);
+        object->setLocalPosition(c.local);
+        Collider2D* collider = nullptr;
+        if (c.shape == Shape::Box) {
+            auto* box = object->AddComponent<BoxCollider2D>();
+            box->size = c.size;
+            collider = box;
+        } else {
+            auto* circle = object->AddComponent<CircleCollider2D>();
+            circle->radius = c.size.x;
+            collider = circle;
+        }
+        collider->offset = c.offset;
+        w.RunFrame(kStep);
+        EXPECT_EQ(w.physics().OverlapPoint(c.point), c.hit ? collider : nullptr) << c.what;
+        EXPECT_EQ(w.physics().OverlapPointAll(c.point).size(), c.hit ? 1u : 0u) << c.what;
+    }
+}
+
+TEST_F(Physics, DisabledCollidersAndInactiveObjectsAreNotHit) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::World&, GameObject& parent, GameObject& object)> hide;
+    };
+    const Case cases[] = {
+        {"collider disabled",
+         [](auto&, auto&, auto& o) { o.template GetComponent<Collider2D>()->enabled = false; }},
+        {"object deactivated", [](auto&, auto&, auto& o) { o.SetActive(false); }},
+        {"parent deactivated", [](auto&, auto& p, auto&) { p.SetActive(false); }},
+        {"collider destroyed",
+         [](auto& w, auto&, auto& o) { w.Destroy(o.template GetComponent<Collider2D>()); }},
+        {"object destroyed", [](auto& w, auto&, auto& o) { w.Destroy(&o); }},
+    };
+    for (const auto& c : cases) {
+        for (const bool stepFirst : {true, false}) {
+            engine::World w;
+            auto* parent = w.CreateObject("Parent");
+            auto* object = Boxed(w, "Hidden", {0, 0, 0}, parent);
+            auto* other = Boxed(w, "Other", {5, 0, 0});
+            // Hidden after the shapes were synced, or before they ever were.
+            if (stepFirst) w.RunFrame(kStep);
+            c.hide(w, *parent, *object);
+            w.RunFrame(kStep);
+            EXPECT_EQ(w.physics().OverlapPoint({0, 0}), nullptr) << c.what;
+            EXPECT_EQ(w.physics().OverlapPoint({5, 0}), other->GetComponent<Collider2D>())
+                << c.what;
+        }
+    }
+
+    // A template is never hit, nor is it after being copied; its copy is.
+    auto* proto = Boxed(world, "Proto", {0, 0, 0}, &world.templateRoot());
+    world.RunFrame(kStep);
+    EXPECT_EQ(world.physics().OverlapPoint({0, 0}), nullptr);
+    auto* copy = world.Instantiate(*proto, Vec3{0, 0, 0});
+    world.RunFrame(kStep);
+    EXPECT_EQ(HitNames(world, {0, 0}), (std::vector<std::string>{"Proto"}));
+    EXPECT_EQ(world.physics().OverlapPoint({0, 0}), copy->GetComponent<Collider2D>());
+}
+
+TEST_F(Physics, HitsComeFrontToBackInDrawOrder) {
+    // Made in hierarchy order, so that creation order would give the wrong answer.
+    Boxed(world, "Back", {0, 0, 0});
+    auto* middle = Boxed(world, "Middle", {0, 0, 0});
+    Boxed(world, "MiddleChild", {0, 0, 0}, middle);
+    Boxed(world, "MiddleGrandchild", {0, 0, 0}, middle->child(0));
+    Boxed(world, "MiddleChild2", {0, 0, 0}, middle);
+    auto* front = Boxed(world, "Front", {0, 0, 0});
+    world.RunFrame(kStep);
+    EXPECT_EQ(HitNames(world, {0, 0}),
+              (std::vector<std::string>{"Front", "MiddleChild2", "MiddleGrandchild", "MiddleChild",
+                                        "Middle", "Back"}));
+    EXPECT_EQ(world.physics().OverlapPoint({0, 0}), front->GetComponent<Collider2D>());
+
+    // Moving to the first place puts an object behind all the others from the next step.
+    front->SetAsFirstSibling();
+    middle->child(1)->SetAsFirstSibling();
+    world.RunFrame(kStep);
+    EXPECT_EQ(HitNames(world, {0, 0}),
+              (std::vector<std::string>{"MiddleGrandchild", "MiddleChild", "MiddleChild2", "Middle",
+                                        "Back", "Front"}));
+}
+
+TEST_F(Physics, TriggerEnterFiresOnceOnEntryForBothSides) {
+    auto* zone = world.CreateObject("Zone");
+    auto* area = zone->AddComponent<BoxCollider2D>();
+    area->size = {2, 2};
+    area->isTrigger = true;
+    zone->AddComponent<Toucher>();
+    auto* ball = world.CreateObject("Ball");
+    ball->AddComponent<CircleCollider2D>()->radius = 0.25f;
+    ball->AddComponent<Toucher>();
+    // A bystander without a listener that sits inside the zone the whole time.
+    Boxed(world, "Rock", {0, 0.5f, 0})->GetComponent<BoxCollider2D>()->size = {0.1f, 0.1f};
+
+    struct Step {
+        float ballX;
+        Lines touched;
+    };
+    const Lines entered = {"Zone touched Ball", "Ball touched Zone"};
+    const Lines zoneMetRock = {"Zone touched Rock"};
+    const Step steps[] = {
+        {5, zoneMetRock},                   // far away
+        {1.2f, entered},                    // its edge crosses the zone's
+        {0, {}},                            // inside
+        {-0.9f, {}},                        // still inside
+        {-5, {}},                           // out
+        {-5, {}},         {0.5f, entered},  // back in
+        {0.5f, {}},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        ball->setLocalPosition({step.ballX, 0, 0});
+        Touched().clear();
+        world.RunFrame(kStep);
+        EXPECT_EQ(Touched(), step.touched) << "step " << n << ", ball at " << step.ballX;
+        ++n;
+    }
+}
+
+}  // namespace

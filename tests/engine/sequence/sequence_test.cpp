@@ -1,0 +1,389 @@
+// Timed sequences and delayed invokes: when each wait resumes, how a paused clock holds them, how
+// they are stopped, and how they die with their object or component.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/data/engine_types.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/sequence/sequence.hpp"
+
+namespace {
+
+using engine::Sequence;
+using engine::Time;
+using Lines = std::vector<std::string>;
+
+// Everything that happened, as "<what>@<frame>".
+Lines& Events() {
+    static Lines events;
+    return events;
+}
+void Note(const std::string& what) {
+    Events().push_back(what + "@" + std::to_string(Time::Now().frameCount()));
+}
+
+// A component to run sequences on. `next` runs once, in the next per-frame step.
+class Runner : public engine::Component {
+  public:
+    std::function<void(Runner&)> next;
+    bool noteSteps = false;
+    int pings = 0;
+
+    void Update() override {
+        if (noteSteps) Note("update");
+        if (next) {
+            auto action = std::move(next);
+            next = nullptr;
+            action(*this);
+        }
+    }
+    void LateUpdate() override {
+        if (noteSteps) Note("late");
+    }
+    void Ping() {
+        ++pings;
+        Note("ping");
+    }
+};
+
+void RegisterTestTypes() {
+    static const bool registered = [] {
+        engine::RegisterEngineTypes(engine::Registry::Global());
+        engine::TypeBuilder<Runner>(engine::Registry::Global(), "Runner").Op("Ping", &Runner::Ping);
+        return true;
+    }();
+    (void)registered;
+}
+
+// What a sequence leaves behind: how far it got and whether its frame still exists.
+struct Ticks {
+    int count = 0;
+    bool alive = false;
+};
+struct AliveWhileInScope {
+    Ticks* ticks;
+    explicit AliveWhileInScope(Ticks* t) : ticks(t) { ticks->alive = true; }
+    ~AliveWhileInScope() { ticks->alive = false; }
+    AliveWhileInScope(const AliveWhileInScope&) = delete;
+    AliveWhileInScope& operator=(const AliveWhileInScope&) = delete;
+};
+
+Sequence Ticker(Ticks* ticks) {
+    const AliveWhileInScope guard(ticks);
+    for (;;) {
+        co_await engine::WaitForNextFrame();
+        ++ticks->count;
+    }
+}
+
+Sequence ResumeAfterNextFrame() {
+    co_await engine::WaitForNextFrame();
+    Note("resumed");
+}
+Sequence ResumeAfterEndOfFrame() {
+    co_await engine::WaitForEndOfFrame();
+    Note("resumed");
+}
+Sequence ResumeAfterSeconds(float seconds) {
+    co_await engine::WaitForSeconds(seconds);
+    Note("resumed");
+}
+Sequence ResumeAfterRealSeconds(float seconds) {
+    co_await engine::WaitForSecondsRealtime(seconds);
+    Note("resumed");
+}
+Sequence ResumeWhen(const bool* flag) {
+    const auto raised = [flag] { return *flag; };
+    co_await engine::WaitUntil(raised);
+    Note("resumed");
+}
+
+struct Sequences : ::testing::Test {
+    static constexpr double kStep = 0.125;
+
+    Sequences() {
+        RegisterTestTypes();
+        Events().clear();
+        world.onRender = [] { Note("render"); };
+    }
+    Runner& MakeRunner(const std::string& name, engine::GameObject* parent = nullptr) {
+        return *world.CreateObject(name, parent)->AddComponent<Runner>();
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i)
+            world.RunFrame(kStep);
+    }
+    // The events of one frame, in order.
+    static Lines At(long long frame) {
+        Lines out;
+        const std::string suffix = "@" + std::to_string(frame);
+        for (const auto& e : Events()) {
+            if (e.ends_with(suffix)) out.push_back(e.substr(0, e.size() - suffix.size()));
+        }
+        return out;
+    }
+
+    // Outlive the world: a sequence's frame is freed with it and writes here on the way out.
+    std::array<Ticks, 4> ticks{};
+    bool flag = false;
+    engine::World world;
+};
+
+TEST_F(Sequences, RunAtOnceUpToTheirFirstWait) {
+    auto& runner = MakeRunner("Runner");
+    runner.next = [this](Runner& self) {
+        self.StartCoroutine("Tick", Ticker(&ticks[0]));
+        EXPECT_TRUE(ticks[0].alive) << "the sequence body began inside StartCoroutine";
+        EXPECT_EQ(ticks[0].count, 0) << "and stopped at its first wait";
+    };
+    Frames(1);
+    EXPECT_EQ(ticks[0].count, 0);
+    Frames(3);
+    EXPECT_EQ(ticks[0].count, 3) << "one step a frame";
+}
+
+TEST_F(Sequences, EachWaitResumesAtItsStepOfTheFrame) {
+    const Lines inSequenceStep = {"update", "resumed", "late", "render"};
+    const Lines atEndOfFrame = {"update", "late", "render", "resumed"};
+    struct Case {
+        const char* what;
+        std::function<Sequence(const bool*)> sequence;
+        float timeScale;
+        int raiseFlagBeforeFrame;  // -1: never
+        long long frame;           // -1: never resumes
+        const Lines* order;
+    };
+    const Case cases[] = {
+        {"next frame", [](const bool*) { return ResumeAfterNextFrame(); }, 1, -1, 1,
+         &inSequenceStep},
+        {"end of frame", [](const bool*) { return ResumeAfterEndOfFrame(); }, 1, -1, 0,
+         &atEndOfFrame},
+        {"half a second", [](const bool*) { return ResumeAfterSeconds(0.5f); }, 1, -1, 4,
+         &inSequenceStep},
+        {"half a second, at double speed", [](const bool*) { return ResumeAfterSeconds(0.5f); }, 2,
+         -1, 2, &inSequenceStep},
+        {"zero seconds", [](const bool*) { return ResumeAfterSeconds(0); }, 1, -1, 1,
+         &inSequenceStep},
+        {"scaled seconds at time scale 0", [](const bool*) { return ResumeAfterSeconds(0.5f); }, 0,
+         -1, -1, nullptr},
+        {"real seconds at time scale 0", [](const bool*) { return ResumeAfterRealSeconds(0.5f); },
+         0, -1, 4, &inSequenceStep},
+        {"a condition", [](const bool* f) { return ResumeWhen(f); }, 1, 3, 3, &inSequenceStep},
+    };
+    for (const auto& c : cases) {
+        engine::World w;
+        Events().clear();
+        flag = false;
+        w.onRender = [] { Note("render"); };
+        w.time().setTimeScale(c.timeScale);
+        auto* runner = w.CreateObject("Runner")->AddComponent<Runner>();
+        runner->noteSteps = true;
+        runner->next = [&](Runner& self) { self.StartCoroutine(c.sequence(&flag)); };
+        for (int frame = 0; frame < 12; ++frame) {
+            if (frame == c.raiseFlagBeforeFrame) flag = true;
+            w.RunFrame(kStep);
+        }
+        const auto resumed = std::count_if(Events().begin(), Events().end(),
+                                           [](const auto& e) { return e.starts_with("resumed@"); });
+        if (c.frame < 0) {
+            EXPECT_EQ(resumed, 0) << c.what;
+            continue;
+        }
+        EXPECT_EQ(resumed, 1) << c.what;
+        EXPECT_EQ(At(c.frame), *c.order) << c.what;
+    }
+}
+
+TEST_F(Sequences, AScaledWaitStandsStillWhileTheClockIsStoppedAndResumesWhereItStood) {
+    auto& runner = MakeRunner("Runner");
+    double resumedAt = -1, resumedAtRealTime = -1;
+    const auto wait = [](double* at, double* atReal) -> Sequence {
+        co_await engine::WaitForSeconds(1);
+        *at = Time::Now().time();
+        *atReal = Time::Now().unscaledTime();
+    };
+    runner.next = [&](Runner& self) { self.StartCoroutine(wait(&resumedAt, &resumedAtRealTime)); };
+
+    Frames(4);  // half a second
+    world.time().setTimeScale(0);
+    Frames(80);  // ten seconds with the clock stopped
+    world.time().setTimeScale(1);
+    Frames(4);  // the clock reaches 1 s at the end of the fourth frame
+    EXPECT_LT(resumedAt, 0) << "still waiting";
+    Frames(1);
+    EXPECT_DOUBLE_EQ(resumedAt, 1.0);
+    EXPECT_DOUBLE_EQ(resumedAtRealTime, 11.0);
+}
+
+TEST_F(Sequences, StopCoroutineEndsEveryInstanceOfThatNameOnThatComponentOnly) {
+    auto& a = MakeRunner("A");
+    auto& b = MakeRunner("B");
+    a.next = [this](Runner& self) {
+        self.StartCoroutine("Blink", Ticker(&ticks[0]));
+        self.StartCoroutine("Blink", Ticker(&ticks[1]));
+        self.StartCoroutine("Other", Ticker(&ticks[2]));
+    };
+    b.next = [this](Runner& self) { self.StartCoroutine("Blink", Ticker(&ticks[3])); };
+    Frames(2);
+    for (const auto& t : ticks)
+        ASSERT_EQ(t.count, 1);
+
+    a.StopCoroutine("Blink");
+    Frames(2);
+    EXPECT_EQ(ticks[0].count, 1);
+    EXPECT_EQ(ticks[1].count, 1);
+    EXPECT_FALSE(ticks[0].alive) << "a stopped sequence is freed";
+    EXPECT_FALSE(ticks[1].alive);
+    EXPECT_EQ(ticks[2].count, 3) << "another name on the same component";
+    EXPECT_EQ(ticks[3].count, 3) << "the same name on another component";
+    EXPECT_TRUE(ticks[2].alive);
+    EXPECT_TRUE(ticks[3].alive);
+}
+
+TEST_F(Sequences, DieWithTheirObjectOrComponent) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::World&, engine::GameObject& parent, Runner& runner)> end;
+        std::function<void(engine::GameObject& parent, Runner& runner)> revive;
+        int ticksLeft;  // a destroy takes effect at the end of the frame, after the sequence step
+    };
+    const Case cases[] = {
+        {"object destroyed", [](auto& w, auto&, auto& r) { w.Destroy(&r.gameObject()); }, nullptr,
+         2},
+        {"parent destroyed", [](auto& w, auto& p, auto&) { w.Destroy(&p); }, nullptr, 2},
+        {"component destroyed", [](auto& w, auto&, auto& r) { w.Destroy(&r); }, nullptr, 2},
+        {"object deactivated", [](auto&, auto&, auto& r) { r.gameObject().SetActive(false); },
+         [](auto&, auto& r) { r.gameObject().SetActive(true); }, 1},
+        {"parent deactivated", [](auto&, auto& p, auto&) { p.SetActive(false); },
+         [](auto& p, auto&) { p.SetActive(true); }, 1},
+    };
+    for (const auto& c : cases) {
+        Ticks t;
+        {
+            engine::World w;
+            auto* parent = w.CreateObject("Parent");
+            auto* runner = w.CreateObject("Runner", parent)->AddComponent<Runner>();
+            runner->next = [&t](Runner& self) { self.StartCoroutine("Tick", Ticker(&t)); };
+            w.RunFrame(kStep);
+            w.RunFrame(kStep);
+            ASSERT_EQ(t.count, 1) << c.what;
+
+            c.end(w, *parent, *runner);
+            for (int i = 0; i < 3; ++i)
+                w.RunFrame(kStep);
+            EXPECT_EQ(t.count, c.ticksLeft) << c.what;
+            EXPECT_FALSE(t.alive) << c.what << ": the sequence was freed";
+            if (c.revive) {
+                c.revive(*parent, *runner);
+                w.RunFrame(kStep);
+                EXPECT_EQ(t.count, c.ticksLeft) << c.what << ": activating again does not resume";
+            }
+        }
+        EXPECT_FALSE(t.alive);
+    }
+}
+
+Sequence StopsItself(Runner* runner, Ticks* ticks) {
+    const AliveWhileInScope guard(ticks);
+    co_await engine::WaitForNextFrame();
+    runner->StopCoroutine("Self");
+    Note("stopped");
+    co_await engine::WaitForNextFrame();
+    ++ticks->count;
+}
+
+Sequence Inner() {
+    Note("inner began");
+    co_await engine::WaitForNextFrame();
+    Note("inner done");
+}
+Sequence Outer(Runner* runner) {
+    co_await engine::WaitForNextFrame();
+    Note("outer starts inner");
+    runner->StartCoroutine("Inner", Inner());
+    Note("outer goes on");
+    co_await engine::WaitForNextFrame();
+    Note("outer done");
+}
+
+// The balloon spawner's pattern: each round waits, spawns, then starts the next round under the
+// same name.
+Sequence Spawner(Runner* runner, int* spawned) {
+    co_await engine::WaitForSeconds(0.25f);
+    ++*spawned;
+    Note("spawn");
+    runner->StartCoroutine("Spawn", Spawner(runner, spawned));
+}
+
+TEST_F(Sequences, MayStopThemselvesOrStartOthersFromInside) {
+    auto& runner = MakeRunner("Runner");
+    runner.next = [this](Runner& self) {
+        self.StartCoroutine("Self", StopsItself(&self, &ticks[0]));
+        self.StartCoroutine("Outer", Outer(&self));
+    };
+    Frames(4);
+    EXPECT_EQ(At(1),
+              (Lines{"stopped", "outer starts inner", "inner began", "outer goes on", "render"}));
+    EXPECT_EQ(At(2), (Lines{"outer done", "inner done", "render"}));
+    EXPECT_EQ(ticks[0].count, 0) << "a stopped sequence never passes its next wait";
+    EXPECT_FALSE(ticks[0].alive);
+    EXPECT_EQ(world.scheduler().runningCount(), 0u);
+}
+
+TEST_F(Sequences, ASequenceMayStartItsNextRoundUnderItsOwnName) {
+    auto& runner = MakeRunner("Runner");
+    int spawned = 0;
+    runner.next = [&](Runner& self) { self.StartCoroutine("Spawn", Spawner(&self, &spawned)); };
+    Frames(9);
+    EXPECT_EQ(spawned, 4) << "one every quarter second: frames 2, 4, 6 and 8";
+    EXPECT_EQ(At(2), (Lines{"spawn", "render"}));
+    EXPECT_EQ(world.scheduler().runningCount(), 1u) << "only the round in progress is left";
+    EXPECT_TRUE(world.scheduler().IsRunning(runner, "Spawn"));
+
+    runner.StopCoroutine("Spawn");
+    Frames(8);
+    EXPECT_EQ(spawned, 4) << "stopping the name reaches the newest round";
+    EXPECT_EQ(world.scheduler().runningCount(), 0u);
+}
+
+TEST_F(Sequences, InvokeCallsTheOperationAfterItsDelayUnlessDestroyedFirst) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::World&, Runner&)> end;
+        int pings;
+    };
+    const Case cases[] = {
+        {"left alone", nullptr, 1},
+        {"object destroyed", [](auto& w, auto& r) { w.Destroy(&r.gameObject()); }, 0},
+        {"component destroyed", [](auto& w, auto& r) { w.Destroy(&r); }, 0},
+    };
+    for (const auto& c : cases) {
+        engine::World w;
+        Events().clear();
+        auto* runner = w.CreateObject("Runner")->AddComponent<Runner>();
+        runner->noteSteps = true;
+        runner->next = [](Runner& self) { self.Invoke("Ping", 0.5f); };
+        w.RunFrame(kStep);
+        w.RunFrame(kStep);
+        if (c.end) c.end(w, *runner);
+        for (int i = 0; i < 6; ++i)
+            w.RunFrame(kStep);
+        const auto pings = std::count(Events().begin(), Events().end(), "ping@4");
+        EXPECT_EQ(pings, c.pings) << c.what << ": due in frame 4, when the clock reads 0.5 s";
+        EXPECT_EQ(std::count_if(Events().begin(), Events().end(),
+                                [](const auto& e) { return e.starts_with("ping"); }),
+                  c.pings)
+            << c.what;
+        if (c.pings) {
+            EXPECT_EQ(At(4), (Lines{"update", "ping", "late"})) << "in the sequence step";
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// The window front end, off screen: its picture against the headless dump of the same game, the
+// touch numbering of fingers and the mouse, and recordings that replay headless.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/ui/ui.hpp"
+#include "platform/headless/dump.hpp"
+#include "platform/headless/runner.hpp"
+#include "platform/sdl/window.hpp"
+#include "tests/engine/prefs/temp_dir.hpp"
+
+extern char** environ;
+
+namespace {
+
+using Json = nlohmann::json;
+
+class WindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        // No display and no sound card: SDL draws off screen and mixes into nothing.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+
+    headless::Options Options(const std::string& scene, std::uint32_t seed) const {
+        headless::Options options;
+        options.dataDir = PUFTERIN_DATA_DIR;
+        options.scene = scene;
+        options.seed = seed;
+        options.screenWidth = 540;
+        options.screenHeight = 960;
+        options.prefs = dir / ("prefs-" + std::to_string(++runs) + ".db");
+        return options;
+    }
+
+    // The game's own program, as a player starts it.
+    static int RunGame(std::vector<std::string> args) {
+        args.insert(args.begin(), PUFTERIN_BINARY);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, PUFTERIN_BINARY, nullptr, nullptr, argv.data(), environ) != 0)
+            return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The trace of a headless run of `script`.
+    static std::vector<Json> Headless(const headless::Options& options, const std::string& script) {
+        std::istringstream in(script);
+        std::ostringstream out;
+        EXPECT_EQ(headless::Run(options, &in, &out), 0);
+        std::vector<Json> trace;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            trace.push_back(Json::parse(line));
+        return trace;
+    }
+
+    static Json LastDump(const std::vector<Json>& trace) {
+        for (auto it = trace.rbegin(); it != trace.rend(); ++it) {
+            if ((*it)["event"] == "dump") return *it;
+        }
+        ADD_FAILURE() << "no dump in the trace";
+        return {};
+    }
+
+    TempDir dir;
+    mutable int runs = 0;
+};
+
+// An RGB picture read back from a PNG.
+class Picture {
+  public:
+    explicit Picture(const std::filesystem::path& file) {
+        SDL_Surface* loaded = IMG_Load(file.c_str());
+        if (!loaded) return;
+        surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+        SDL_FreeSurface(loaded);
+    }
+    ~Picture() {
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    bool ok() const { return surface_ != nullptr; }
+    int width() const { return surface_->w; }
+    int height() const { return surface_->h; }
+    // The mean colour difference from `other` over a small square around (x, y), 0..255.
+    double DifferenceAround(const Picture& other, int x, int y) const {
+        double sum = 0;
+        int n = 0;
+        for (int dy = -3; dy <= 3; ++dy) {
+            for (int dx = -3; dx <= 3; ++dx) {
+                for (int c = 0; c < 3; ++c) {
+                    sum += std::abs(At(x + dx, y + dy, c) - other.At(x + dx, y + dy, c));
+                    ++n;
+                }
+            }
+        }
+        return sum / n;
+    }
+
+  private:
+    int At(int x, int y, int channel) const {
+        const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+        return row[x * 3 + channel];
+    }
+    SDL_Surface* surface_ = nullptr;
+};
+
+TEST_F(WindowTest, LevelPictureAtThreeSecondsShowsEveryDumpedBalloonOverTheSky) {
+    const auto sky = dir / "sky.png";
+    const auto level = dir / "level.png";
+    const std::vector<std::string> start = {"--scene", "Level", "--seed", "7", "--prefs",
+                                            (dir / "prefs.db").string()};
+    auto at = [&](const std::filesystem::path& file, const char* seconds) {
+        auto args = start;
+        args.insert(args.end(), {"--screenshot", file.string(), "--at", seconds});
+        return RunGame(args);
+    };
+    // The picture before the first frame is the sky the balloons rise over.
+    ASSERT_EQ(at(sky, "0"), 0);
+    ASSERT_EQ(at(level, "3"), 0);
+    const Picture before(sky), after(level);
+    ASSERT_TRUE(before.ok() && after.ok());
+    ASSERT_EQ(after.width(), 540);
+    ASSERT_EQ(after.height(), 960);
+
+    const auto dump = LastDump(Headless(Options("Level", 7),
+                                        "seconds 3\ndump Canvas/GamePanel/baloonsHolder\n"));
+    // Points inside a balloon's body at this size (95 x 125 pixels), around its highlight.
+    const struct {
+        int dx, dy;
+    } body[] = {{0, 0}, {28, -5}, {-28, 10}, {0, 35}, {10, -40}};
+    int seen = 0;
+    for (const auto& balloon : dump["objects"][0]["children"]) {
+        const int x = static_cast<int>(balloon["screen"][0].get<float>());
+        const int y = static_cast<int>(balloon["screen"][1].get<float>());
+        // Under the top bar or off the picture a balloon is not to be seen.
+        if (x < 40 || x > 500 || y < 160 || y > 910) continue;
+        for (const auto& p : body) {
+            EXPECT_GT(after.DifferenceAround(before, x + p.dx, y + p.dy), 40.0)
+                << "no balloon drawn at " << x + p.dx << ", " << y + p.dy << " for "
+                << balloon["name"] << " at " << balloon["screen"];
+        }
+        ++seen;
+    }
+    EXPECT_GE(seen, 3) << "the Level at 3 s has balloons in view";
+}
+
+// The touches the game sees, one line per frame: "index phase x y" for each touch, then the back
+// key's edges.
+std::string Touches(engine::World& world) {
+    static const char* kPhases[] = {"began", "moved", "still", "ended"};
+    std::ostringstream out;
+    auto& input = world.input();
+    for (int i = 0; i < engine::Input::kMaxTouches; ++i) {
+        if (const auto* t = input.GetTouch(i)) {
+            out << i << ' ' << kPhases[static_cast<int>(t->phase)] << ' '
+                << std::lround(t->position.x) << ' ' << std::lround(t->position.y) << "; ";
+        }
+    }
+    if (input.backKeyDown()) out << "back down; ";
+    if (input.backKeyUp()) out << "back up; ";
+    return out.str();
+}
+
+SDL_Event Finger(Uint32 type, SDL_FingerID finger, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    e.tfinger.pressure = 1;
+    return e;
+}
+
+SDL_Event Mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    return e;
+}
+
+SDL_Event Key(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    return e;
+}
+
+TEST_F(WindowTest, FingersKeepTheirIndexNewOnesTakeTheLowestFreeAndTheMouseIsTouchZero) {
+    sdl::GameWindow window(Options("Intro", 1));
+    const Uint32 down = SDL_FINGERDOWN, up = SDL_FINGERUP, move = SDL_FINGERMOTION;
+    const struct {
+        std::vector<SDL_Event> events;
+        const char* seen;
+    } frames[] = {
+        {{Finger(down, 71, 0.1f, 0.5f), Finger(down, 72, 0.2f, 0.5f)},
+         "0 began 54 480; 1 began 108 480; "},
+        // An ended touch keeps its index for its last frame: the new finger takes 2.
+        {{Finger(up, 72, 0, 0), Finger(down, 73, 0.3f, 0.5f)},
+         "0 still 54 480; 1 ended 108 480; 2 began 162 480; "},
+        {{Finger(down, 74, 0.4f, 0.25f), Finger(move, 71, 0.5f, 0.5f)},
+         "0 moved 270 480; 1 began 216 240; 2 still 162 480; "},
+        // The mouse is not a touch while a finger is down.
+        {{Mouse(SDL_MOUSEBUTTONDOWN, 10, 10), Finger(up, 71, 0, 0)},
+         "0 ended 270 480; 1 still 216 240; 2 still 162 480; "},
+        // Landing and lifting between two frames: it begins in one and ends in the next.
+        {{Mouse(SDL_MOUSEBUTTONUP, 10, 10), Finger(down, 75, 0.9f, 0.9f), Finger(up, 75, 0, 0)},
+         "0 began 486 864; 1 still 216 240; 2 still 162 480; "},
+        {{Finger(up, 73, 0, 0), Finger(up, 74, 0, 0), Key(SDLK_ESCAPE)},
+         "0 ended 486 864; 1 ended 216 240; 2 ended 162 480; back down; "},
+        {{Mouse(SDL_MOUSEBUTTONDOWN, 100, 200)}, "0 began 100 200; back up; "},
+        {{Mouse(SDL_MOUSEMOTION, 110, 220), Finger(down, 76, 0.5f, 0.5f)},
+         "0 moved 110 220; 1 began 270 480; "},
+        {{Mouse(SDL_MOUSEBUTTONUP, 110, 220), Finger(up, 76, 0, 0)},
+         "0 ended 110 220; 1 ended 270 480; "},
+        {{}, ""},
+    };
+    int number = 0;
+    for (const auto& frame : frames) {
+        for (auto e : frame.events)
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        window.Frame(1.0 / 60);
+        EXPECT_EQ(Touches(window.world()), frame.seen) << "frame " << number;
+        ++number;
+    }
+}
+
+// Equal, except that every id of `replay` (objects, and references to them) is the window's plus
+// one offset: the two runs made the same objects in the same order, each counting from its own
+// start.
+void ExpectSameGame(const Json& window, const Json& replay, std::int64_t offset,
+                    const std::string& where, int& differences) {
+    if (differences > 10) return;
+    if (window.is_number() && replay.is_number()) {
+        // The trace reads whole numbers back as unsigned; the dump made them signed.
+        const bool same = window.is_number_float() || replay.is_number_float()
+                              ? window.get<double>() == replay.get<double>()
+                              : replay.get<std::int64_t>() - window.get<std::int64_t>() == 0 ||
+                                    replay.get<std::int64_t>() - window.get<std::int64_t>() == offset;
+        if (same) return;
+    }
+    if (window.type() != replay.type() || window.size() != replay.size() ||
+        (!window.is_structured() && window != replay)) {
+        ADD_FAILURE() << where << ": the window had " << window.dump().substr(0, 200)
+                      << ", the replay " << replay.dump().substr(0, 200);
+        ++differences;
+        return;
+    }
+    if (window.is_object()) {
+        for (const auto& [key, value] : window.items()) {
+            if (!replay.contains(key)) {
+                ADD_FAILURE() << where << ": the replay has no " << key;
+                ++differences;
+                continue;
+            }
+            ExpectSameGame(value, replay[key], offset, where + "/" + key, differences);
+        }
+    } else if (window.is_array()) {
+        for (std::size_t i = 0; i < window.size(); ++i)
+            ExpectSameGame(window[i], replay[i], offset, where + "/" + std::to_string(i),
+                           differences);
+    }
+}
+
+TEST_F(WindowTest, RecordedPlayReplaysHeadlessToTheSameGame) {
+    const auto recording = dir / "play.txt";
+    auto options = Options("Level", 11);
+    options.record = recording;
+    Json played;
+    {
+        sdl::GameWindow window(options);
+        auto& world = window.world();
+        // Uneven real frame steps, as a busy desktop gives them.
+        const double steps[] = {1.0 / 60, 1.0 / 50, 0.0213, 1.0 / 30, 0.0161};
+        auto balloonOnScreen = [&](int which) -> SDL_Point {
+            auto* holder = world.Find("Canvas/GamePanel/baloonsHolder");
+            auto* camera = engine::Camera::main();
+            int n = 0;
+            for (auto* b = holder ? holder->firstChild() : nullptr; b; b = b->nextSibling()) {
+                const auto p = camera->WorldToScreenPoint(b->position());
+                if (p.y > 150 && p.y < 900 && n++ == which)
+                    return {static_cast<int>(p.x), static_cast<int>(p.y)};
+            }
+            return {-1, -1};
+        };
+        for (int frame = 0; frame < 300; ++frame) {
+            std::vector<SDL_Event> events;
+            if (frame % 40 == 20) {
+                if (const auto p = balloonOnScreen(0); p.x >= 0)
+                    events.push_back(Mouse(SDL_MOUSEBUTTONDOWN, p.x, p.y));
+            }
+            if (frame % 40 == 22) events.push_back(Mouse(SDL_MOUSEBUTTONUP, 0, 0));
+            if (frame % 50 == 30) {
+                if (const auto p = balloonOnScreen(1); p.x >= 0)
+                    events.push_back(Finger(SDL_FINGERDOWN, 9, p.x / 540.0f, p.y / 960.0f));
+            }
+            if (frame % 50 == 31) events.push_back(Finger(SDL_FINGERUP, 9, 0, 0));
+            if (frame == 150) events.push_back(Key(SDLK_ESCAPE));
+            for (auto e : events)
+                ASSERT_EQ(SDL_PushEvent(&e), 1);
+            window.Frame(steps[frame % 5]);
+        }
+        played = headless::DumpWorld(world);
+    }
+
+    std::ifstream in(recording);
+    std::stringstream script;
+    script << in.rdbuf() << "dump\n";
+    auto replayOptions = Options("Level", 11);
+    const auto replayed = LastDump(Headless(replayOptions, script.str()));
+    ASSERT_FALSE(replayed.is_null());
+
+    int score = -1;
+    for (const auto& root : played["objects"]) {
+        if (root["name"] == "LevelManager") score = root["components"]["LevelManager"]["pointsScored"];
+    }
+    EXPECT_GT(score, 0) << "the clicks and taps popped balloons";
+    const auto offset = replayed["objects"][0]["id"].get<std::int64_t>() -
+                        played["objects"][0]["id"].get<std::int64_t>();
+    int differences = 0;
+    for (const char* key : {"scene", "timeScale", "screen", "statics", "objects"})
+        ExpectSameGame(played[key], replayed[key], offset, key, differences);
+}
+
+}  // namespace
