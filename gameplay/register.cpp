@@ -10,6 +10,9 @@
 #include "gameplay/level_manager.hpp"
 #include "gameplay/timer.hpp"
 #include "screens/app_objects.hpp"
+#include "screens/main_menu.hpp"
+#include "screens/rate.hpp"
+#include "screens/startup.hpp"
 #include "screens/menu_manager.hpp"
 #include "screens/sound_manager.hpp"
 #include "services/register.hpp"
@@ -30,6 +33,9 @@ void RegisterAll(engine::Registry& registry) {
     RegisterSoundManager(registry);
     RegisterMenuManager(registry);
     RegisterAppObjects(registry);
+    RegisterStartup(registry);
+    RegisterRate(registry);
+    RegisterMainMenu(registry);
     RegisterServices(registry);
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/ui/ui.hpp"
+#include "services/scheduled_tasks.hpp"
 
 namespace engine {
 class Registry;
@@ -31,6 +32,15 @@ class Timer : public engine::Component {
     void AddTime(float amount);
 
     float milisecondsLeft() const { return miliseconds; }
+
+    // The delayed tasks of the shared services, on this class as the game's code knows them.
+    using Task = ScheduledTasks::Task;
+    static void Schedule(engine::Component& behaviour, float delay, Task task) {
+        ScheduledTasks::Schedule(behaviour, delay, std::move(task));
+    }
+    static engine::Sequence DoTask(Task task, float delay) {
+        return ScheduledTasks::DoTask(std::move(task), delay);
+    }
 
   private:
     friend void RegisterTimer(engine::Registry&);

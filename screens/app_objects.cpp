@@ -5,6 +5,8 @@
 #include "engine/log/log.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "services/cutils.hpp"
+#include "services/toast.hpp"
 
 namespace game {
 
@@ -43,6 +45,22 @@ void GeneralFunction::LoadSceneByName(const std::string& sceneName) {
     gameObject().world().scenes().LoadScene(sceneName);
 }
 
+void GeneralFunction::Update() {
+    auto& world = gameObject().world();
+    if (!world.input().backKeyUp()) return;
+    const double now = world.time().time();
+    if (now - EscTime < kExitPressSeconds) {
+        world.RequestQuit();
+        return;
+    }
+    auto* toast = Toast::instance.get();
+    if (!toast) return;  // no toast in this scene: the release does nothing
+    toast->ShowMessage("Press again to exit game", kExitToastSeconds);
+    EscTime = now;
+}
+
+void GeneralFunction::LoadSceneWithLoadingScreen(const std::string&) { CUtils::LoadScene(1, true); }
+
 std::string GeneralFunction::LoadedSceneName() const {
     return gameObject().world().scenes().activeSceneName();
 }
@@ -61,7 +79,8 @@ void RegisterAppObjects(engine::Registry& r) {
         .Field("appleLbl", &GeneralFunction::appleLbl)
         .Static("intance", &GeneralFunction::intance)
         .Op("LoadSceneByName", &GeneralFunction::LoadSceneByName)
-        .Op("LoadedSceneName", &GeneralFunction::LoadedSceneName);
+        .Op("LoadedSceneName", &GeneralFunction::LoadedSceneName)
+        .Op("LoadSceneWithLoadingScreen", &GeneralFunction::LoadSceneWithLoadingScreen);
 }
 
 }  // namespace game

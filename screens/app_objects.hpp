@@ -37,12 +37,21 @@ public:
     static engine::Ref<GeneralFunction> intance;
 
     void Awake() override;
+    // The back key released: a first release asks to press again, a second within 3 s quits.
+    void Update() override;
 
     void LoadSceneByName(const std::string& sceneName);
+    // Used by the main menu; it loads nothing (the fader of the shared services swallows it).
+    void LoadSceneWithLoadingScreen(const std::string& sceneName);
     std::string LoadedSceneName() const;
 
+    static constexpr double kExitPressSeconds = 3.0;
+    static constexpr float kExitToastSeconds = 2.0f;
+
 private:
-    float EscTime = 0;
+    // The last release that did not quit. It starts at "long ago", so that the first release of a
+    // run always asks first instead of quitting on a single press.
+    double EscTime = -1e9;
 };
 
 void RegisterAppObjects(engine::Registry& registry);

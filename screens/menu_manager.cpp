@@ -6,7 +6,12 @@
 #include "engine/data/registry.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/input/input.hpp"
+#include "engine/prefs/pref_store.hpp"
+#include "engine/system/url_opener.hpp"
 #include "engine/ui/button.hpp"
+#include "gameplay/level_manager.hpp"
+#include "screens/rate.hpp"
 #include "screens/app_objects.hpp"
 #include "screens/sound_manager.hpp"
 
@@ -128,6 +133,134 @@ void MenuManager::FinishClosingPopups() {
 
 void MenuManager::ShowMessage(const std::string& message) { engine::Log::Line(message); }
 
+// --- Scene start, scene changes and the back key ---------------------------------------------
+
+void MenuManager::Start() {
+    auto& world = gameObject().world();
+    const auto& scene = world.scenes().activeSceneName();
+    if (scene == "MainScene") {
+        crossPromotionInterstitial = world.Find("PopUps/PopUpInterstitial");
+        ratePopUp = world.Find("PopUps/PopUpRate");
+    }
+    for (const auto& ref : disabledObjects) {
+        auto* object = ref.get();
+        if (!object) return;  // an empty entry stops the set-up here
+        object->SetActive(false);
+    }
+    if (scene != "MapScene") {
+        auto* menu = currentMenu.get();
+        if (!menu) return;
+        ShowMenu(&menu->gameObject());
+    }
+    auto* prefs = world.prefs();
+    if (scene == "MainScene" && prefs) {
+        Rate::alreadyRated = prefs->HasKey("alreadyRated") ? prefs->GetInt("alreadyRated") : 0;
+        if (Rate::alreadyRated == 0) {
+            Rate::appStartedNumber = prefs->GetInt("appStartedNumber", 0);
+            engine::Log::Line("appStartedNumber " + std::to_string(Rate::appStartedNumber));
+            if (Rate::appStartedNumber > 5) {
+                Rate::appStartedNumber = 0;
+                prefs->SetInt("appStartedNumber", 0);
+                prefs->Save();
+                // The prompt counts as an open popup: nothing opens over it, and the back key
+                // closes it once it is fully open instead of quitting from under it.
+                ShowPopUpMenu(ratePopUp.get());
+            }
+        }
+    }
+    if (scene == "MainScene" && GlobalVariables::shouldShowLeaderboard) {
+        if (auto* button = leaderboardButton.get()) button->SetActive(true);
+    }
+}
+
+void MenuManager::Update() {
+    if (!engine::Input::Now().backKeyDown()) return;
+    auto& world = gameObject().world();
+    const int index = world.scenes().activeSceneIndex();
+    if (index == 2 && !popupOpened) {
+        if (startInterstitialOpened_) {
+            startInterstitialOpened_ = false;
+            ClosePopUpMenu(disabledObjects.size() > 2 ? disabledObjects[2].get() : nullptr);
+        } else {
+            world.RequestQuit();
+        }
+    }
+    if (!popupOpened && index == 3) {
+        if (auto* controller = LevelManager::levelManager.get()) controller->PauseGame();
+    } else if (popupOpened && popupFullyOpened && index != 3) {
+        if (auto* popup = currentPopUpMenu.get()) ClosePopUpMenu(&popup->gameObject());
+    } else if (popupOpened && index == 3) {
+        if (auto* controller = LevelManager::levelManager.get()) controller->ContinueGame();
+    }
+    if (GlobalVariables::quitGame) world.RequestQuit();
+}
+
+void MenuManager::LoadCheckedScene(const std::string& levelName, bool async) {
+    if (levelName.empty()) {
+        engine::Log::Line("Can't load scene: Level name to set");
+        return;
+    }
+    try {
+        auto& scenes = gameObject().world().scenes();
+        if (async) {
+            scenes.LoadSceneAsync(levelName);
+        } else {
+            scenes.LoadScene(levelName);
+        }
+    } catch (const engine::SceneError& e) {
+        engine::Log::Line(std::string("Can't load scene: ") + e.what());
+    }
+}
+
+void MenuManager::LoadScene(const std::string& levelName) { LoadCheckedScene(levelName, false); }
+void MenuManager::LoadSceneAsync(const std::string& levelName) { LoadCheckedScene(levelName, true); }
+void MenuManager::OpenLevelScene(const std::string& levelName) {
+    gameObject().world().scenes().LoadScene(levelName);
+}
+
+void MenuManager::BlockInput() {
+    auto* holder = loadingHolder.get();
+    if (auto* group = holder ? holder->GetComponent<engine::CanvasGroup>() : nullptr)
+        group->blocksRaycasts = true;
+}
+
+void MenuManager::LoadSceneWithLoading(const std::string& sceneName) {
+    StartCoroutine("LoadingSequence", LoadingSequence(sceneName));
+}
+
+engine::Sequence MenuManager::LoadingSequence(std::string sceneName) {
+    auto* holder = loadingHolder.get();
+    if (!holder) co_return;
+    BlockInput();
+    if (auto* arriving = holder->child(0) ? holder->child(0)->GetComponent<engine::Animator>() : nullptr)
+        arriving->Play("LoadingArriving", 0, 0);
+    co_await engine::WaitForSeconds(kLoadingScreenSeconds);
+    gameObject().world().scenes().LoadScene(sceneName);
+}
+
+void MenuManager::HomeButtonPressed() { LoadSceneWithLoading("MainScene"); }
+void MenuManager::NextPatientPressed() { LoadSceneWithLoading("CharacterSelect"); }
+
+void MenuManager::PlayButtonPressed() {
+    BlockInput();
+    gameObject().world().scenes().LoadScene("Level");
+}
+
+void MenuManager::BackButtonPressed() {
+    BlockInput();
+    gameObject().world().scenes().LoadScene("MainScene");
+}
+
+void MenuManager::AboutButtonPressed() { gameObject().world().scenes().LoadScene("About"); }
+
+void MenuManager::ShowLeaderboard() {
+    if (auto* global = GlobalVariables::globalVariables.get()) global->ShowLeaderboard();
+}
+
+void MenuManager::RateButtonClicked() {
+    engine::OpenUrl("market://details?id=" + GlobalVariables::applicationID);
+}
+
 void MenuManager::ShowPopUpMessage(const std::string& title, const std::string& text) {
     if (auto* header = popupMessageHeaderText.get()) header->text = title;
     if (auto* body = popupMessageText.get()) body->text = text;
@@ -163,7 +296,9 @@ void RegisterMenuManager(engine::Registry& r) {
     engine::TypeBuilder<Menu>(r, "Menu")
         .Op("ResetObject", &Menu::ResetObject)
         .Op("DisableObject", &Menu::DisableObject);
-    engine::TypeBuilder<MenuManager>(r, "MenuManager")
+    engine::TypeBuilder<MenuManager> menuManager(r, "MenuManager");
+    AddPreferenceClockOps(menuManager);
+    menuManager
         .Field("currentMenu", &MenuManager::currentMenu)
         .Field("disabledObjects", &MenuManager::disabledObjects)
         .Field("popupOpened", &MenuManager::popupOpened)
@@ -188,6 +323,17 @@ void RegisterMenuManager(engine::Registry& r) {
         .Op("ShowPopUpDialogTitleText", &MenuManager::ShowPopUpDialogTitleText)
         .Op("ShowPopUpDialogCustomMessageText", &MenuManager::ShowPopUpDialogCustomMessageText)
         .Op("ToggleSound", &MenuManager::ToggleSound)
+        .Op("LoadScene", &MenuManager::LoadScene)
+        .Op("LoadSceneAsync", &MenuManager::LoadSceneAsync)
+        .Op("OpenLevelScene", &MenuManager::OpenLevelScene)
+        .Op("LoadSceneWithLoading", &MenuManager::LoadSceneWithLoading)
+        .Op("HomeButtonPressed", &MenuManager::HomeButtonPressed)
+        .Op("NextPatientPressed", &MenuManager::NextPatientPressed)
+        .Op("PlayButtonPressed", &MenuManager::PlayButtonPressed)
+        .Op("BackButtonPressed", &MenuManager::BackButtonPressed)
+        .Op("AboutButtonPressed", &MenuManager::AboutButtonPressed)
+        .Op("ShowLeaderboard", &MenuManager::ShowLeaderboard)
+        .Op("RateButtonClicked", &MenuManager::RateButtonClicked)
         .Op("PlayButtonClickSound", &MenuManager::PlayButtonClickSound);
 }
 

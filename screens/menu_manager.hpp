@@ -7,6 +7,7 @@
 #include "engine/core/component.hpp"
 #include "engine/sequence/sequence.hpp"
 #include "engine/ui/ui.hpp"
+#include "services/cutils.hpp"
 
 namespace engine {
 class Registry;
@@ -32,8 +33,9 @@ private:
 };
 
 // The menus of a scene, on its "Canvas": one current menu panel, at most one popup at a time with
-// its arrival and departure, and the general message popup.
-class MenuManager : public engine::Component {
+// its arrival and departure, and the general message popup. The preference and clock helpers of
+// the shared services are its class-wide operations too.
+class MenuManager : public engine::Component, public PreferenceClockOps {
 public:
     engine::Ref<Menu> currentMenu;
     std::vector<engine::ObjectRef> disabledObjects;
@@ -72,12 +74,38 @@ public:
     void ToggleSound();
     void PlayButtonClickSound();
 
+    // What the menu manager does when its scene starts: the popups it keeps, the objects switched
+    // off, the first menu, and on the main menu the rate prompt of every sixth start.
+    void Start() override;
+    // The back key going down.
+    void Update() override;
+
+    // Scene changes.
+    void LoadScene(const std::string& levelName);
+    void LoadSceneAsync(const std::string& levelName);
+    void OpenLevelScene(const std::string& levelName);
+    void LoadSceneWithLoading(const std::string& sceneName);
+    void HomeButtonPressed();
+    void NextPatientPressed();
+    void PlayButtonPressed();
+    void BackButtonPressed();
+    void AboutButtonPressed();
+    void ShowLeaderboard();
+    void RateButtonClicked();
+
+    static constexpr float kLoadingScreenSeconds = 2.0f;
+
     bool startInterstitialOpened() const { return startInterstitialOpened_; }
+    // The start picture of the cross-promotion is up: the back key closes it rather than quitting.
+    void SetStartInterstitialOpened(bool opened) { startInterstitialOpened_ = opened; }
 
 private:
     friend void RegisterMenuManager(engine::Registry&);
     engine::Sequence WaitForPopupToBeFullyOpened();
     engine::Sequence HidePopUp(engine::ObjectRef menu);
+    engine::Sequence LoadingSequence(std::string sceneName);
+    void BlockInput();
+    void LoadCheckedScene(const std::string& levelName, bool async);
     void FinishHiding(engine::GameObject* menu);
 
     engine::Ref<Menu> currentPopUpMenu;

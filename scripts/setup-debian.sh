@@ -10,6 +10,7 @@ packages=(
     nlohmann-json3-dev libcli11-dev libsqlite3-dev
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
     fonts-quicksand fonts-dejavu-core
+    sox
 )
 
 missing=()

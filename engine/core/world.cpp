@@ -240,31 +240,26 @@ void World::DontDestroyOnLoad(GameObject* object) {
 }
 
 GameObject* World::Find(std::string_view path) const {
-    const bool isPath = path.find('/') != std::string_view::npos;
-    const auto first = path.substr(0, path.find('/'));
-    for (auto* holder : {sceneRoot_, keptRoot_}) {
-        for (auto* root = holder->firstChild_; root; root = root->nextSibling_) {
-            if (!root->activeInHierarchy_) continue;
-            if (!isPath) {
-                // A plain name matches anywhere in the tree, first in hierarchy order.
-                std::vector<GameObject*> stack{root};
-                while (!stack.empty()) {
-                    auto* o = stack.back();
-                    stack.pop_back();
-                    if (o->name_ == path) return o;
-                    std::vector<GameObject*> children;
-                    for (auto* c = o->firstChild_; c; c = c->nextSibling_) {
-                        if (c->activeInHierarchy_) children.push_back(c);
-                    }
-                    for (auto it = children.rbegin(); it != children.rend(); ++it)
-                        stack.push_back(*it);
-                }
-                continue;
-            }
-            if (root->name_ != first) continue;
-            auto* found = root->FindChild(path.substr(first.size() + 1));
+    // A name, or a path of names that may start at any object (not only a root), as the game's
+    // lookups write them ("PopUps/PopUpRate" under "Canvas"). The first match in hierarchy order.
+    const auto slash = path.find('/');
+    const auto first = path.substr(0, slash);
+    const auto rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    // Pushed last to first so that the scene's first root comes off first, the kept ones after.
+    std::vector<GameObject*> stack;
+    for (auto* holder : {keptRoot_, sceneRoot_}) {
+        for (auto* r = holder->lastChild_; r; r = r->prevSibling_) stack.push_back(r);
+    }
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy_) continue;
+        if (o->name_ == first) {
+            if (rest.empty()) return o;
+            auto* found = o->FindChild(rest);
             if (found && found->activeInHierarchy_) return found;
         }
+        for (auto* c = o->lastChild_; c; c = c->prevSibling_) stack.push_back(c);
     }
     return nullptr;
 }

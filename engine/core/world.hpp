@@ -29,6 +29,16 @@ struct Screen {
     int width = 1080;
     int height = 1920;
     int sleepTimeout = 0;  // seconds of idleness before the device dims; kNeverSleep to stay on
+    bool fullScreen = false;
+    int resolutionRequests = 0;  // counts SetResolution calls, so the window knows to resize
+
+    // The game asks for a resolution; the window sizes itself to it within the display.
+    void SetResolution(int w, int h, bool full) {
+        width = w;
+        height = h;
+        fullScreen = full;
+        ++resolutionRequests;
+    }
 };
 
 // The steps of one frame, in the order `World::RunFrame` runs them.

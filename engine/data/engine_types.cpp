@@ -36,7 +36,8 @@ void RegisterEngineTypes(Registry& r) {
         .Field("color", &Image::color)
         .Field("fillAmount", &Image::fillAmount)
         .Field("filled", &Image::filled)
-        .Field("preserveAspect", &Image::preserveAspect);
+        .Field("preserveAspect", &Image::preserveAspect)
+        .Field("raycastTarget", &Image::raycastTarget);
     TypeBuilder<Canvas>(r, "Canvas").Field("referenceSize", &Canvas::referenceSize);
     TypeBuilder<Camera>(r, "Camera")
         .Field("orthographicSize", &Camera::orthographicSize)

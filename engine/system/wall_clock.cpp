@@ -10,6 +10,7 @@ LocalDateTime DeviceWallClock::Now() const {
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
     std::tm local{};
+    tzset();  // a TZ changed while the game runs counts from now on
     localtime_r(&seconds, &local);
     // tm_gmtoff is the local offset east of universal time at that moment, daylight saving
     // included.

@@ -21,6 +21,19 @@ bool Covers(const GameObject& object, Vec2 world) {
     return std::fabs(world.x - centre.x) <= halfWidth && std::fabs(world.y - centre.y) <= halfHeight;
 }
 
+// Whether the object takes the pointer: a picture that is a raycast target, or a canvas group that
+// blocks, unless a canvas group above it lets pointers through.
+bool TakesPointer(const GameObject& object) {
+    const auto* group = object.GetComponent<CanvasGroup>();
+    const auto* image = object.GetComponent<Image>();
+    const bool takes = (group && group->blocksRaycasts) || (image && image->enabled && image->raycastTarget);
+    if (!takes) return false;
+    for (auto* p = object.parent(); p; p = p->parent()) {
+        if (auto* above = p->GetComponent<CanvasGroup>(); above && !above->blocksRaycasts) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Button* UiPointer::ButtonAt(World& world, Vec2 screen) {
@@ -36,9 +49,12 @@ Button* UiPointer::ButtonAt(World& world, Vec2 screen) {
         auto* o = stack.back();
         stack.pop_back();
         if (!o->activeInHierarchy()) continue;
+        const Vec2 at{point.x, point.y};
         if (auto* button = o->GetComponent<Button>();
-            button && button->IsInteractable() && Covers(*o, {point.x, point.y})) {
+            button && button->IsInteractable() && Covers(*o, at)) {
             top = button;
+        } else if (top && !o->IsChildOf(&top->gameObject()) && TakesPointer(*o) && Covers(*o, at)) {
+            top = nullptr;  // something drawn over the button takes the touch
         }
         std::vector<GameObject*> children;
         for (auto* c = o->firstChild(); c; c = c->nextSibling()) children.push_back(c);

@@ -33,6 +33,7 @@ class Image : public Component {
     float fillAmount = 1;
     bool filled = false;
     bool preserveAspect = false;
+    bool raycastTarget = true;  // takes the pointer: buttons drawn under it can't be pressed there
 };
 
 // The user-interface root. Its local units are layout units of a reference screen; it places and

@@ -45,7 +45,8 @@ MixerAudio::MixerAudio(const std::filesystem::path& soundsDir, Warn warn)
         Mix_Chunk* chunk = Mix_LoadWAV(entry.path().c_str());
         if (!chunk) {
             if (unreadable_.empty())
-                unreadable_ = "can't read the sound " + entry.path().string() + ": " + Mix_GetError();
+                unreadable_ =
+                    "can't read the sound " + entry.path().string() + ": " + Mix_GetError();
             continue;
         }
         chunks_[entry.path().stem().string()] = chunk;
@@ -133,8 +134,7 @@ void MixerAudio::Stopped(engine::AudioSource& source) {
 
 void MixerAudio::Changed(engine::AudioSource& source) {
     if (!open_) return;
-    if (const int channel = ChannelOf(source); channel >= 0)
-        Mix_Volume(channel, VolumeOf(source));
+    if (const int channel = ChannelOf(source); channel >= 0) Mix_Volume(channel, VolumeOf(source));
 }
 
 }  // namespace sdl

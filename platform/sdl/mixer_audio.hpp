@@ -55,8 +55,8 @@ class MixerAudio : public engine::AudioBackend {
     bool open_ = false;
     std::map<std::string, Mix_Chunk*, std::less<>> chunks_;
     std::vector<std::uint64_t> owners_;  // the source serial on each channel, 0 for none
-    std::string unreadable_;  // the first sound file that would not load
-    mutable std::vector<std::string> warned_;
+    std::string unreadable_;             // the first sound file that would not load
+    std::vector<std::string> warned_;    // clips already reported missing
 };
 
 }  // namespace sdl

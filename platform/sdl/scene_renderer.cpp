@@ -52,7 +52,8 @@ std::string ReadFile(const std::filesystem::path& file, const char* what) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream bytes;
     if (in) bytes << in.rdbuf();
-    if (!in || in.bad()) throw RunError(std::string("can't read the ") + what + " " + file.string());
+    if (!in || in.bad())
+        throw RunError(std::string("can't read the ") + what + " " + file.string());
     return bytes.str();
 }
 
@@ -69,8 +70,11 @@ bool SvgSize(const std::string& svg, float& width, float& height) {
     const auto open = svg.find("<svg");
     if (open == std::string::npos) return false;
     const auto close = svg.find('>', open);
-    std::string tag = svg.substr(open, close == std::string::npos ? std::string::npos : close - open);
-    std::replace_if(tag.begin(), tag.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }, ' ');
+    std::string tag =
+        svg.substr(open, close == std::string::npos ? std::string::npos : close - open);
+    std::replace_if(
+        tag.begin(), tag.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); },
+        ' ');
     width = SvgAttribute(tag, "width");
     height = SvgAttribute(tag, "height");
     if (width <= 0 || height <= 0) {
@@ -102,11 +106,11 @@ float Unit(std::uint32_t bits) {
 
 // Bright confetti for a pop burst that the scene leaves white.
 constexpr std::array<SDL_Color, 6> kConfetti = {{{255, 92, 92, 255},
-                                                  {255, 196, 61, 255},
-                                                  {92, 214, 120, 255},
-                                                  {77, 171, 255, 255},
-                                                  {196, 120, 255, 255},
-                                                  {255, 128, 200, 255}}};
+                                                 {255, 196, 61, 255},
+                                                 {92, 214, 120, 255},
+                                                 {77, 171, 255, 255},
+                                                 {196, 120, 255, 255},
+                                                 {255, 128, 200, 255}}};
 
 struct Texture {
     SDL_Texture* texture = nullptr;
@@ -116,11 +120,12 @@ struct Texture {
 
 // Whether every pixel of a 32-bit surface with alpha is fully opaque (the sky).
 bool Opaque(SDL_Surface* surface) {
-    if (!surface->format->Amask || surface->format->BytesPerPixel != 4) return !surface->format->Amask;
+    if (!surface->format->Amask || surface->format->BytesPerPixel != 4)
+        return !surface->format->Amask;
     const Uint32 mask = surface->format->Amask;
     for (int y = 0; y < surface->h; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
-                                                          y * surface->pitch);
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
         for (int x = 0; x < surface->w; ++x) {
             if ((row[x] & mask) != mask) return false;
         }
@@ -239,9 +244,9 @@ struct SceneRenderer::Impl {
             std::error_code error;
             if (!std::filesystem::is_regular_file(kFontFiles[i], error)) continue;
             fontBytes[i] = ReadFile(kFontFiles[i], "font");
-            fonts[i] = TTF_OpenFontRW(SDL_RWFromConstMem(fontBytes[i].data(),
-                                                         static_cast<int>(fontBytes[i].size())),
-                                      1, 32);
+            fonts[i] = TTF_OpenFontRW(
+                SDL_RWFromConstMem(fontBytes[i].data(), static_cast<int>(fontBytes[i].size())), 1,
+                32);
             if (!fonts[i])
                 throw RunError(std::string("can't read the font ") + kFontFiles[i] + ": " +
                                TTF_GetError());
@@ -259,8 +264,8 @@ struct SceneRenderer::Impl {
     }
 
     void Rasterise(SpriteArt& art, int level) {
-        const float scale = static_cast<float>(rasterHeight) / kReferenceHeight /
-                            static_cast<float>(1 << level);
+        const float scale =
+            static_cast<float>(rasterHeight) / kReferenceHeight / static_cast<float>(1 << level);
         const int width = std::max(1, static_cast<int>(std::lround(art.width * scale)));
         const int height = std::max(1, static_cast<int>(std::lround(art.height * scale)));
         SDL_RWops* bytes = SDL_RWFromConstMem(art.svg.data(), static_cast<int>(art.svg.size()));
@@ -312,8 +317,7 @@ struct SceneRenderer::Impl {
                 static_cast<float>(view.height) * 0.5f - (world.y - eye.y) * pixelsPerUnit};
     }
 
-    Placed Place(const Vec3& position, const Vec3& scale,
-                 const engine::RectTransform* rect) const {
+    Placed Place(const Vec3& position, const Vec3& scale, const engine::RectTransform* rect) const {
         const Vec2 size = rect ? rect->size : Vec2{100, 100};
         const Vec2 pivot = rect ? rect->pivot : Vec2{0.5f, 0.5f};
         const Vec2 centre = ToView(position);
@@ -345,8 +349,8 @@ struct SceneRenderer::Impl {
         if (target.w <= 0 || target.h <= 0) return;
         SDL_SetTextureColorMod(t.texture, colour.r, colour.g, colour.b);
         SDL_SetTextureAlphaMod(t.texture, colour.a);
-        SDL_SetTextureBlendMode(t.texture, t.opaque && colour.a == 255 ? SDL_BLENDMODE_NONE
-                                                                       : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureBlendMode(
+            t.texture, t.opaque && colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         const int flip = (p.flipX ? SDL_FLIP_HORIZONTAL : 0) | (p.flipY ? SDL_FLIP_VERTICAL : 0);
         if (flip) {
             SDL_RenderCopyEx(renderer, t.texture, &source, &target, 0, nullptr,
@@ -366,7 +370,8 @@ struct SceneRenderer::Impl {
         if (!image.sprite) {
             // A plain image is a tinted rectangle (dimmers, bars).
             SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
-            const SDL_FRect area{p.x, p.y, image.filled ? p.w * std::clamp(image.fillAmount, 0.0f, 1.0f) : p.w, p.h};
+            const SDL_FRect area{
+                p.x, p.y, image.filled ? p.w * std::clamp(image.fillAmount, 0.0f, 1.0f) : p.w, p.h};
             SDL_RenderFillRectF(renderer, &area);
             return;
         }
@@ -406,7 +411,8 @@ struct SceneRenderer::Impl {
             const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
             std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
             for (int k = 1; k < length && i + static_cast<std::size_t>(k) < text.size(); ++k)
-                code = (code << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3Fu);
+                code = (code << 6) |
+                       (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3Fu);
             i += static_cast<std::size_t>(length);
             if (code >= 0x20 && !TTF_GlyphIsProvided32(fonts[0], code)) return fonts[1];
         }
@@ -425,7 +431,8 @@ struct SceneRenderer::Impl {
                                                           : TTF_WRAPPED_ALIGN_RIGHT);
         int width = 0;
         TTF_SizeUTF8(font, label.text.c_str(), &width, nullptr);
-        const Uint32 wrap = width > label.wrap && label.wrap > 0 ? static_cast<Uint32>(label.wrap) : 0;
+        const Uint32 wrap =
+            width > label.wrap && label.wrap > 0 ? static_cast<Uint32>(label.wrap) : 0;
         Release(label);
         // Rendered white and tinted when drawn: a label that only changes colour or fades is
         // never rendered again.
@@ -453,8 +460,8 @@ struct SceneRenderer::Impl {
                   const engine::RectTransform* rect) {
         if (!text.enabled || text.text.empty() || text.color.a <= 0) return;
         const Placed box = Place(position, scale, rect);
-        const int pixels = static_cast<int>(
-            std::lround(text.fontSize * std::fabs(scale.y) * pixelsPerUnit));
+        const int pixels =
+            static_cast<int>(std::lround(text.fontSize * std::fabs(scale.y) * pixelsPerUnit));
         if (pixels < 3) return;
         const int column = std::clamp(text.alignment, 0, 8) % 3;
         const int row = std::clamp(text.alignment, 0, 8) / 3;
@@ -506,8 +513,8 @@ struct SceneRenderer::Impl {
         const float unit = std::fabs(scale.y) * pixelsPerUnit;  // pixels per layout unit
         const Vec2 centre = ToView(position);
         const int count = std::clamp(system.count, 0, 64);
-        const bool white = system.color.r >= 0.99f && system.color.g >= 0.99f &&
-                           system.color.b >= 0.99f;
+        const bool white =
+            system.color.r >= 0.99f && system.color.g >= 0.99f && system.color.b >= 0.99f;
         std::uint64_t seed = system.serial();
         seed = seed * 31 + std::bit_cast<std::uint32_t>(system.startedAt);
         for (int i = 0; i < count; ++i) {
@@ -517,8 +524,8 @@ struct SceneRenderer::Impl {
             const float speed = system.speed * (0.35f + 0.65f * Unit(bits >> 8));
             const float distance = speed * age * (1.0f - 0.5f * t) * unit;
             const float fall = 0.5f * 700.0f * age * age * unit;  // a little gravity
-            const float size =
-                (bomb ? 150.0f : 76.0f) * (0.6f + 0.4f * Unit(bits >> 16)) * (1.0f - 0.5f * t) * unit;
+            const float size = (bomb ? 230.0f : 130.0f) * (0.6f + 0.4f * Unit(bits >> 16)) *
+                               (1.0f - 0.5f * t) * unit;
             Placed p;
             p.w = p.h = size;
             p.x = centre.x + std::cos(angle) * distance - size * 0.5f;
@@ -526,9 +533,12 @@ struct SceneRenderer::Impl {
             if (OffView(p)) continue;
             const Texture* texture = Pick(*art, size, size);
             if (!texture) return;
-            SDL_Color colour = white && !bomb ? kConfetti[bits % kConfetti.size()]
-                                              : SDL_Color{Channel(system.color.r), Channel(system.color.g),
-                                                          Channel(system.color.b), 255};
+            // The blast's puffs have their own fire colours; a pop's shards take the system's
+            // colour, or confetti colours when it leaves them white.
+            SDL_Color colour = bomb    ? SDL_Color{255, 255, 255, 255}
+                               : white ? kConfetti[bits % kConfetti.size()]
+                                       : SDL_Color{Channel(system.color.r), Channel(system.color.g),
+                                                   Channel(system.color.b), 255};
             colour.a = Channel(system.color.a * (1.0f - t * t * t));
             Copy(*texture, {0, 0, texture->width, texture->height}, p, colour);
         }

@@ -48,8 +48,8 @@ void TouchRouter::Down(int index, bool mouse, FingerId finger, engine::Vec2 posi
 void TouchRouter::Move(int index, engine::Vec2 position) {
     // Only the last place of a touch in a frame counts: fold moves into the frame's last event.
     for (auto it = now_.rbegin(); it != now_.rend(); ++it) {
-        if (it->index != index || (it->kind != InputEvent::Kind::TouchDown &&
-                                   it->kind != InputEvent::Kind::TouchMove))
+        if (it->index != index ||
+            (it->kind != InputEvent::Kind::TouchDown && it->kind != InputEvent::Kind::TouchMove))
             continue;
         it->position = position;
         return;

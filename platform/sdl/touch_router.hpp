@@ -12,7 +12,7 @@ namespace sdl {
 struct InputEvent {
     enum class Kind { TouchDown, TouchMove, TouchUp, Back, Pause, Resume };
     Kind kind;
-    int index = 0;             // touches
+    int index = 0;            // touches
     engine::Vec2 position{};  // down and move, in screen pixels
 };
 

@@ -51,10 +51,22 @@ void Warn(const std::string& text) {
     std::cerr << "pufterin: " << text << '\n';
 }
 
+void SetHints() {
+    // A finger must never count twice: no mouse events made from touches, nor touches from the
+    // mouse (the mouse is touch 0 by our own rule).
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_APP_NAME, "Pufterin");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+}
+
 // SDL and SDL_image for as long as the window lives.
 class SdlLibrary {
   public:
     SdlLibrary() {
+        SetHints();
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw RunError(std::string("can't open a window: ") + SDL_GetError() + "\n" +
                            kRunHeadless);
@@ -75,17 +87,6 @@ struct RendererDeleter {
     void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
 };
 
-void SetHints() {
-    // A finger must never count twice: no mouse events made from touches, nor touches from the
-    // mouse (the mouse is touch 0 by our own rule).
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_SetHint(SDL_HINT_APP_NAME, "Pufterin");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-}
-
 // The window's size in points: --screen when given (the player, or a picture, asks for exactly
 // that size), otherwise 540 x 960, shrunk to fit the display.
 void WindowSize(const headless::Options& options, int& width, int& height) {
@@ -96,8 +97,8 @@ void WindowSize(const headless::Options& options, int& width, int& height) {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
     const int roomWidth = std::max(kMinWidth, usable.w - kDisplayMargin);
     const int roomHeight = std::max(kMinHeight, usable.h - kDisplayMargin);
-    const double fit = std::min({1.0, static_cast<double>(roomWidth) / width,
-                                 static_cast<double>(roomHeight) / height});
+    const double fit = std::min(
+        {1.0, static_cast<double>(roomWidth) / width, static_cast<double>(roomHeight) / height});
     width = std::max(kMinWidth, static_cast<int>(width * fit));
     height = std::max(kMinHeight, static_cast<int>(height * fit));
 }
@@ -109,6 +110,7 @@ struct GameWindow::Impl {
     SdlLibrary library;
     std::unique_ptr<SDL_Window, WindowDeleter> window;
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
+    bool software = false;
     bool vsync = false;
     std::unique_ptr<MixerAudio> audio;
     std::unique_ptr<SceneRenderer> scene;
@@ -123,7 +125,11 @@ struct GameWindow::Impl {
     engine::World world;
 
     explicit Impl(const headless::Options& o) : options(o) {
-        SetHints();
+        // Off screen and for pictures the software renderer draws, straight into the window's
+        // pixels: the same picture on every machine, and no graphics driver to load.
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        software = options.screenshot || driver == "offscreen" || driver == "dummy";
+        if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         int width = 0, height = 0;
         WindowSize(options, width, height);
         const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
@@ -143,8 +149,8 @@ struct GameWindow::Impl {
         world.log().enabled = true;
         world.log().sink = [](const std::string& text) { std::cerr << text << '\n'; };
         world.setAudio(audio.get());
-        prefs = headless::OpenPrefs(world,
-                                    options.prefs.value_or(engine::PrefStore::DefaultPath()));
+        prefs =
+            headless::OpenPrefs(world, options.prefs.value_or(engine::PrefStore::DefaultPath()));
         world.scenes().onLoaded = [this](const std::string&, int) { CheckAssets(); };
         headless::LoadFirstScene(world, options);
         CheckAssets();
@@ -155,14 +161,11 @@ struct GameWindow::Impl {
     }
 
     void OpenRenderer() {
-        // Pictures are taken with the software renderer: the same pixels on every machine.
-        if (!options.screenshot) {
-            renderer.reset(SDL_CreateRenderer(window.get(), -1,
-                                              SDL_RENDERER_ACCELERATED |
-                                                  SDL_RENDERER_PRESENTVSYNC));
+        if (!software) {
+            renderer.reset(SDL_CreateRenderer(
+                window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
         }
-        if (!renderer)
-            renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+        if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
         if (!renderer) throw RunError(std::string("can't draw in the window: ") + SDL_GetError());
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer.get(), &info);
@@ -235,9 +238,9 @@ struct GameWindow::Impl {
                     }
                     break;
                 case SDL_KEYDOWN:
-                    if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE ||
-                                          e.key.keysym.sym == SDLK_AC_BACK ||
-                                          e.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
+                    if (!e.key.repeat &&
+                        (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK ||
+                         e.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
                         router.Back();
                     break;
                 case SDL_FINGERDOWN:
@@ -330,8 +333,7 @@ struct GameWindow::Impl {
     }
 };
 
-GameWindow::GameWindow(const headless::Options& options)
-    : impl_(std::make_unique<Impl>(options)) {}
+GameWindow::GameWindow(const headless::Options& options) : impl_(std::make_unique<Impl>(options)) {}
 
 GameWindow::~GameWindow() = default;
 

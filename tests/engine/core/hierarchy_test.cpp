@@ -187,7 +187,7 @@ TEST_F(Hierarchy, FindSeesActiveObjectsOnly) {
         {"Inner", nullptr},     {"Root/Hidden/Inner", nullptr},
         {"Off", nullptr},       {"Child", nullptr},
         {"Off/Child", nullptr}, {"Badge", badge},
-        {"Kept/Badge", badge},  {"Panel/Button", nullptr},  // a path starts at a root
+        {"Kept/Badge", badge},  {"Panel/Button", button},  // a path may start below a root
         {"Proto", nullptr},                                 // templates are never found
         {"Nowhere", nullptr},
     };

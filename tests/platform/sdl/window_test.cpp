@@ -5,10 +5,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -129,8 +129,8 @@ class Picture {
 TEST_F(WindowTest, LevelPictureAtThreeSecondsShowsEveryDumpedBalloonOverTheSky) {
     const auto sky = dir / "sky.png";
     const auto level = dir / "level.png";
-    const std::vector<std::string> start = {"--scene", "Level", "--seed", "7", "--prefs",
-                                            (dir / "prefs.db").string()};
+    const std::vector<std::string> start = {"--scene", "Level",   "--seed",
+                                            "7",       "--prefs", (dir / "prefs.db").string()};
     auto at = [&](const std::filesystem::path& file, const char* seconds) {
         auto args = start;
         args.insert(args.end(), {"--screenshot", file.string(), "--at", seconds});
@@ -144,12 +144,10 @@ TEST_F(WindowTest, LevelPictureAtThreeSecondsShowsEveryDumpedBalloonOverTheSky) 
     ASSERT_EQ(after.width(), 540);
     ASSERT_EQ(after.height(), 960);
 
-    const auto dump = LastDump(Headless(Options("Level", 7),
-                                        "seconds 3\ndump Canvas/GamePanel/baloonsHolder\n"));
+    const auto dump =
+        LastDump(Headless(Options("Level", 7), "seconds 3\ndump Canvas/GamePanel/baloonsHolder\n"));
     // Points inside a balloon's body at this size (95 x 125 pixels), around its highlight.
-    const struct {
-        int dx, dy;
-    } body[] = {{0, 0}, {28, -5}, {-28, 10}, {0, 35}, {10, -40}};
+    const struct { int dx, dy; } body[] = {{0, 0}, {28, -5}, {-28, 10}, {0, 35}, {10, -40}};
     int seen = 0;
     for (const auto& balloon : dump["objects"][0]["children"]) {
         const int x = static_cast<int>(balloon["screen"][0].get<float>());
@@ -266,10 +264,11 @@ void ExpectSameGame(const Json& window, const Json& replay, std::int64_t offset,
     if (differences > 10) return;
     if (window.is_number() && replay.is_number()) {
         // The trace reads whole numbers back as unsigned; the dump made them signed.
-        const bool same = window.is_number_float() || replay.is_number_float()
-                              ? window.get<double>() == replay.get<double>()
-                              : replay.get<std::int64_t>() - window.get<std::int64_t>() == 0 ||
-                                    replay.get<std::int64_t>() - window.get<std::int64_t>() == offset;
+        const bool same =
+            window.is_number_float() || replay.is_number_float()
+                ? window.get<double>() == replay.get<double>()
+                : replay.get<std::int64_t>() - window.get<std::int64_t>() == 0 ||
+                      replay.get<std::int64_t>() - window.get<std::int64_t>() == offset;
         if (same) return;
     }
     if (window.type() != replay.type() || window.size() != replay.size() ||
@@ -345,7 +344,8 @@ TEST_F(WindowTest, RecordedPlayReplaysHeadlessToTheSameGame) {
 
     int score = -1;
     for (const auto& root : played["objects"]) {
-        if (root["name"] == "LevelManager") score = root["components"]["LevelManager"]["pointsScored"];
+        if (root["name"] == "LevelManager")
+            score = root["components"]["LevelManager"]["pointsScored"];
     }
     EXPECT_GT(score, 0) << "the clicks and taps popped balloons";
     const auto offset = replayed["objects"][0]["id"].get<std::int64_t>() -

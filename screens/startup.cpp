@@ -1,0 +1,122 @@
+#include "screens/startup.hpp"
+
+#include "engine/core/world.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/prefs/pref_store.hpp"
+
+namespace game {
+
+float StartInterstitialIntro::timeout = 8;
+float StartInterstitialIntro::normalStep = 0;
+float StartInterstitialIntro::speedupStep = 0;
+float StartInterstitialIntro::step = 0;
+
+namespace {
+
+engine::Image* ProgressBarImage() {
+    auto* bar = engine::World::current().Find("ProgressBar");
+    return bar ? bar->GetComponent<engine::Image>() : nullptr;
+}
+
+}  // namespace
+
+void StartInterstitialIntro::Start() {
+    sceneToLoad = "Splash";
+    if (!engine::World::current().Find("ProgressBar")) return;
+    progressBar = ProgressBarImage();
+    StartCoroutine("FillBar", FillBar());
+}
+
+engine::Sequence StartInterstitialIntro::FillBar() {
+    co_await engine::WaitForSeconds(0.2f);
+    auto& world = gameObject().world();
+    const double t0 = world.time().time();
+    for (;;) {
+        const auto elapsed = static_cast<float>(world.time().time() - t0);
+        auto* bar = progressBar.get();
+        if (!bar) co_return;
+        if (elapsed > timeout || stopTimer) {
+            bar->fillAmount = 1;
+            progress = world.scenes().LoadSceneAsync(sceneToLoad);
+            const auto load = progress;
+            const auto done = [load] { return load->isDone; };
+            co_await engine::WaitUntil(done);
+            co_return;
+        }
+        step = elapsed / timeout;
+        bar->fillAmount = step;
+        if (bar->fillAmount == 1) stopTimer = true;
+        co_await engine::WaitForNextFrame();
+    }
+}
+
+void IntroLoading::LoadSpashScreen() {
+    auto& world = gameObject().world();
+    const int width = world.screen().width;
+    auto* camera = engine::Camera::main();
+    const float aspect = camera ? camera->aspect() : 0.0f;
+    if (width > 900 && aspect < 0.6f) {
+        world.screen().SetResolution(720, 1280, true);
+    } else if (width > 850 && 0.6f < aspect && aspect < 0.7f) {
+        world.screen().SetResolution(800, 1280, true);
+    } else if (width > 1000 && 0.7f < aspect && aspect < 0.8f) {
+        world.screen().SetResolution(960, 1280, true);
+    }
+    world.scenes().LoadScene("Splash");
+}
+
+void SplashScene::Start() {
+    sceneToLoad = "MainScene";
+    auto& world = gameObject().world();
+    if (!world.Find("ProgressBar")) return;
+    progressBar = ProgressBarImage();
+    if (auto* prefs = world.prefs()) {
+        appStartedNumber = prefs->HasKey("appStartedNumber") ? prefs->GetInt("appStartedNumber") + 1 : 1;
+        prefs->SetInt("appStartedNumber", appStartedNumber);
+    }
+    StartCoroutine("FillBar", FillBar());
+}
+
+engine::Sequence SplashScene::FillBar() {
+    myProgress = 0;
+    while (myProgress < 0.25f) {
+        myProgress += 0.05f;
+        auto* bar = progressBar.get();
+        if (!bar) co_return;
+        bar->fillAmount = myProgress;
+        co_await engine::WaitForSeconds(1.0f);
+    }
+    while (myProgress < 0.5f) {
+        myProgress += 0.05f;
+        auto* bar = progressBar.get();
+        if (!bar) co_return;
+        bar->fillAmount = myProgress;
+        co_await engine::WaitForSeconds(0.05f);
+    }
+    progress = gameObject().world().scenes().LoadSceneAsync(sceneToLoad);
+    const auto load = progress;
+    const auto done = [load] { return load->isDone; };
+    co_await engine::WaitUntil(done);
+}
+
+void SplashScene::Update() {
+    if (progress && progress->progress > 0.49f) {
+        if (auto* bar = progressBar.get()) bar->fillAmount = progress->progress;
+    }
+}
+
+void RegisterStartup(engine::Registry& r) {
+    engine::TypeBuilder<StartInterstitialIntro>(r, "StartInterstitialIntro")
+        .Field("myProgress", &StartInterstitialIntro::myProgress)
+        .Field("progressBar", &StartInterstitialIntro::progressBar)
+        .Field("blackBg", &StartInterstitialIntro::blackBg)
+        .Static("timeout", &StartInterstitialIntro::timeout)
+        .Static("step", &StartInterstitialIntro::step);
+    engine::TypeBuilder<IntroLoading>(r, "IntroLoading")
+        .Op("LoadSpashScreen", &IntroLoading::LoadSpashScreen);
+    engine::TypeBuilder<SplashScene>(r, "SplashScene")
+        .Field("appStartedNumber", &SplashScene::appStartedNumber)
+        .Field("myProgress", &SplashScene::myProgress);
+}
+
+}  // namespace game
