@@ -1,7 +1,9 @@
 // The headless frame of the Level scene, loaded from the build list with the game's own
 // components, carrying a steady population of balloons. The controller's spawn sequence is
 // stopped; instead, after every frame, the balloons that left through the top are replaced at the
-// bottom exactly as the spawn sequence places them, so the count stays the same.
+// bottom exactly as the spawn sequence places them, so the count stays the same. The time is that
+// of the frame alone: keeping thousands of balloons alive takes far more spawns than a game ever
+// makes (one every 0.35 to 0.85 s), so the refill is timed on its own and shown per balloon.
 //
 // Heap allocations are counted by replacing the global allocation functions. A balloon is allowed
 // to allocate when it is created and when it is removed; in between, a frame must not allocate.
@@ -193,10 +195,13 @@ void LevelFrame(benchmark::State& state) {
     bench::FrameSplit split(world, &Allocations);
     for (auto _ : state) {
         if (holder.childCount() != n) {
-            state.SkipWithError(("not " + std::to_string(n) + " balloons at a frame start").c_str());
+            state.SkipWithError(
+                ("not " + std::to_string(n) + " balloons at a frame start").c_str());
             break;
         }
+        const auto start = Clock::now();
         world.RunFrame(kStep);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         refill();
     }
     if (state.error_occurred()) return;
@@ -204,23 +209,24 @@ void LevelFrame(benchmark::State& state) {
     auto perFrame = [](double value) {
         return benchmark::Counter(value, benchmark::Counter::kAvgIterations);
     };
-    auto count = [&](FramePhase phase) { return static_cast<double>(split.Count(phase)); };
-    // Removal: the removal zones' trigger enters queue the destroys, which take effect at the end
-    // of the frame. The physics step also syncs every collider, which must not allocate.
-    const double removalAllocations = count(FramePhase::Destroys);
-    const double frameAllocations = static_cast<double>(split.CountTotal());
-    state.counters["allocs"] =
-        perFrame(frameAllocations + static_cast<double>(spawnAllocations));
-    state.counters["allocs_spawn"] = perFrame(static_cast<double>(spawnAllocations));
+    // Allocations inside the frame: those of the removal step (the balloons that left through
+    // the top zone go there) and the rest, the steady state of a balloon's life, which must be
+    // none. The refill's are those of spawning, shown per balloon.
+    const auto removalAllocations = static_cast<double>(split.Count(FramePhase::Destroys));
+    const auto frameAllocations = static_cast<double>(split.CountTotal());
+    const auto spawnedCount = static_cast<double>(spawned);
+    const double spawnMicros = std::chrono::duration<double, std::micro>(spawning).count();
+    auto each = [&](double value) { return spawned ? value / spawnedCount : 0.0; };
+    state.counters["allocs_frame"] = perFrame(frameAllocations);
     state.counters["allocs_removal"] = perFrame(removalAllocations);
-    state.counters["allocs_life"] = perFrame(frameAllocations - removalAllocations);
-    state.counters["spawned"] = perFrame(static_cast<double>(spawned));
+    state.counters["allocs_steady"] = perFrame(frameAllocations - removalAllocations);
+    state.counters["spawned"] = perFrame(spawnedCount);
+    state.counters["spawn_us_each"] = each(spawnMicros);
+    state.counters["spawn_allocs_each"] = each(static_cast<double>(spawnAllocations));
     state.counters["physics_us"] = perFrame(split.Micros(FramePhase::Physics));
     state.counters["updates_us"] =
         perFrame(split.Micros(FramePhase::Update) + split.Micros(FramePhase::LateUpdate));
     state.counters["destroys_us"] = perFrame(split.Micros(FramePhase::Destroys));
-    state.counters["spawn_us"] =
-        perFrame(std::chrono::duration<double, std::micro>(spawning).count());
 }
 
 BENCHMARK(LevelFrame)
@@ -231,7 +237,7 @@ BENCHMARK(LevelFrame)
     ->Iterations(kMeasuredFrames)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)  // mean, median, spread; the median is the figure
-    ->UseRealTime()
+    ->UseManualTime()             // the frame alone, without the refill
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

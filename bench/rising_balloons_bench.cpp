@@ -30,9 +30,9 @@ using Clock = std::chrono::steady_clock;
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kWarmUpFrames = 60;
 constexpr int kMeasuredFrames = 600;
-constexpr float kHalfWidth = 3;    // the field is x in [-3, 3]
-constexpr float kHalfHeight = 6;   // and y in [-6, 6]
-constexpr float kMinSpeed = 1;     // units a second
+constexpr float kHalfWidth = 3;   // the field is x in [-3, 3]
+constexpr float kHalfHeight = 6;  // and y in [-6, 6]
+constexpr float kMinSpeed = 1;    // units a second
 constexpr float kMaxSpeed = 3;
 constexpr int kQueriesPerFrame = 10;
 // A 1.0 x 1.3 body covers a uniformly drawn point of the field with this chance, times the ten
@@ -154,7 +154,8 @@ void RisingBalloons(benchmark::State& state) {
     bench::FrameSplit split(world);
     for (auto _ : state) {
         if (!countRight()) {
-            state.SkipWithError(("not " + std::to_string(n) + " balloons at a frame start").c_str());
+            state.SkipWithError(
+                ("not " + std::to_string(n) + " balloons at a frame start").c_str());
             break;
         }
         world.RunFrame(kStep);

@@ -19,7 +19,9 @@ constexpr float kRestartSeconds = 0.5f;
 constexpr float kContinueSeconds = 0.4f;
 constexpr float kContinueGameTime = 20;
 
-void SetTimeScale(float scale) { engine::World::current().time().setTimeScale(scale); }
+void SetTimeScale(float scale) {
+    engine::World::current().time().setTimeScale(scale);
+}
 
 void LoadScene(const char* name) {
     if (auto* general = GeneralFunction::intance.get()) general->LoadSceneByName(name);
@@ -42,7 +44,9 @@ void LevelManager::PauseGame() {
     if (auto* t = timer.get()) t->gamePaused = true;
 }
 
-void LevelManager::ContinueGame() { StartCoroutine("Unpause", Unpause()); }
+void LevelManager::ContinueGame() {
+    StartCoroutine("Unpause", Unpause());
+}
 
 engine::Sequence LevelManager::Unpause() {
     if (auto* menus = MenuManager::OfScene()) menus->ClosePopUpMenu(pausePopup.get());
@@ -77,7 +81,8 @@ engine::Sequence LevelManager::Restart() {
     }
     for (auto* holder : {baloonsHolder.get(), toysHolder.get()}) {
         if (!holder) continue;
-        for (auto* c = holder->firstChild(); c; c = c->nextSibling()) world.Destroy(c);
+        for (auto* c = holder->firstChild(); c; c = c->nextSibling())
+            world.Destroy(c);
     }
     co_await engine::WaitForSeconds(kClearSeconds);
 

@@ -6,15 +6,15 @@
 #include "gameplay/baloon_particle.hpp"
 #include "gameplay/cloud.hpp"
 #include "gameplay/finger_power.hpp"
-#include "gameplay/score_board.hpp"
 #include "gameplay/level_manager.hpp"
+#include "gameplay/score_board.hpp"
 #include "gameplay/timer.hpp"
 #include "screens/app_objects.hpp"
 #include "screens/main_menu.hpp"
-#include "screens/rate.hpp"
-#include "screens/startup.hpp"
 #include "screens/menu_manager.hpp"
+#include "screens/rate.hpp"
 #include "screens/sound_manager.hpp"
+#include "screens/startup.hpp"
 #include "services/register.hpp"
 
 namespace game {

@@ -12,13 +12,13 @@ namespace game {
 // The game-over popup's summary: this game's score and the best one stored, kept up to date
 // while the popup is shown.
 class ScoreBoard : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Text> scoreText;
     engine::Ref<engine::Text> bestText;
 
     void LateUpdate() override;
 
-private:
+  private:
     int shownScore_ = -1;
     int shownBest_ = -1;
 };

@@ -27,7 +27,9 @@ void GlobalVariables::Awake() {
     world.DontDestroyOnLoad(&gameObject());
 }
 
-void GlobalVariables::DisableLog(const std::string&) { gameObject().world().log().enabled = true; }
+void GlobalVariables::DisableLog(const std::string&) {
+    gameObject().world().log().enabled = true;
+}
 
 void GeneralFunction::Awake() {
     auto& world = gameObject().world();
@@ -48,7 +50,9 @@ void GeneralFunction::LoadSceneByName(const std::string& sceneName) {
 void GeneralFunction::Update() {
     auto& world = gameObject().world();
     if (!world.input().backKeyUp()) return;
-    const double now = world.time().time();
+    // Real time: the game clock stands still behind the pause popup, and a press to resume long
+    // after the first one must not count as the second press of "press again to exit".
+    const double now = world.time().unscaledTime();
     if (now - EscTime < kExitPressSeconds) {
         world.RequestQuit();
         return;
@@ -59,7 +63,9 @@ void GeneralFunction::Update() {
     EscTime = now;
 }
 
-void GeneralFunction::LoadSceneWithLoadingScreen(const std::string&) { CUtils::LoadScene(1, true); }
+void GeneralFunction::LoadSceneWithLoadingScreen(const std::string&) {
+    CUtils::LoadScene(1, true);
+}
 
 std::string GeneralFunction::LoadedSceneName() const {
     return gameObject().world().scenes().activeSceneName();

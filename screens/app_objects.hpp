@@ -14,7 +14,7 @@ namespace game {
 // The app-wide settings: the application identifier the store links use, and the stored best
 // score made sure of. Leaderboards are hooks that do nothing here.
 class GlobalVariables : public engine::Component {
-public:
+  public:
     static std::string applicationID;
     static bool quitGame;
     static bool shouldShowLeaderboard;
@@ -32,7 +32,7 @@ public:
 // Loads scenes by name for the game and tells the active scene's name. One lives for the whole
 // run; a second one is removed at once.
 class GeneralFunction : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Text> appleLbl;
     static engine::Ref<GeneralFunction> intance;
 
@@ -48,9 +48,9 @@ public:
     static constexpr double kExitPressSeconds = 3.0;
     static constexpr float kExitToastSeconds = 2.0f;
 
-private:
-    // The last release that did not quit. It starts at "long ago", so that the first release of a
-    // run always asks first instead of quitting on a single press.
+  private:
+    // The last release that did not quit, in real seconds. It starts at "long ago", so that the
+    // first release of a run always asks first instead of quitting on a single press.
     double EscTime = -1e9;
 };
 

@@ -13,13 +13,18 @@ namespace game {
 engine::Ref<MainMenu> MainMenu::intance;
 engine::Ref<SettingUI> SettingUI::intance;
 
-void MainMenu::Start() { CUtils::ShowInterstitialAd(); }
-
-void MainMenu::OnPlayClick() {
-    if (auto* general = GeneralFunction::intance.get()) general->LoadSceneWithLoadingScreen("Level");
+void MainMenu::Start() {
+    CUtils::ShowInterstitialAd();
 }
 
-void MainMenu::RateGame() { CUtils::OpenStore(); }
+void MainMenu::OnPlayClick() {
+    if (auto* general = GeneralFunction::intance.get())
+        general->LoadSceneWithLoadingScreen("Level");
+}
+
+void MainMenu::RateGame() {
+    CUtils::OpenStore();
+}
 
 void MainMenu::OpenSettingUI() {
     auto* settings = SettingUI::intance.get();
@@ -36,9 +41,13 @@ void ButtonAbout::AboutButtonPressed() {
     world.scenes().LoadScene("MainScene");
 }
 
-void ButtonAbout::ToggleSound() { SoundManager::ToggleSound(); }
+void ButtonAbout::ToggleSound() {
+    SoundManager::ToggleSound();
+}
 
-void AnimEvents::LoadScene() { gameObject().world().scenes().LoadScene("Loading"); }
+void AnimEvents::LoadScene() {
+    gameObject().world().scenes().LoadScene("Loading");
+}
 
 void AnimEvents::PlayButtonClickSound(bool playButtonSound) {
     if (playButtonSound) SoundManager::PlaySound("ButtonClick");

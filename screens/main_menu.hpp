@@ -13,7 +13,7 @@ namespace game {
 
 // The main menu's own buttons: play, rate, settings; its start asks for the advertising throttle.
 class MainMenu : public engine::Component {
-public:
+  public:
     static engine::Ref<MainMenu> intance;
 
     void Awake() override { intance = this; }
@@ -26,7 +26,7 @@ public:
 
 // The settings of the main menu: a panel with the sound switch.
 class SettingUI : public engine::Component {
-public:
+  public:
     engine::ObjectRef UIParent;
     static engine::Ref<SettingUI> intance;
 
@@ -36,27 +36,27 @@ public:
 
 // The About screen's buttons.
 class ButtonAbout : public engine::Component {
-public:
+  public:
     void AboutButtonPressed();
     void ToggleSound();
 };
 
 // What animations call at set frames.
 class AnimEvents : public engine::Component {
-public:
+  public:
     void LoadScene();
     void PlayButtonClickSound(bool playButtonSound);
     void AboutButtonClickSound(bool AboutButtonSound);
 };
 
 class AnimationEvents : public engine::Component {
-public:
+  public:
     void DestroyParentObject();
 };
 
 // Shows which way the sound switch stands on the button that flips it.
 class SoundButtonState : public engine::Component {
-public:
+  public:
     engine::Sprite onSprite;
     engine::Sprite offSprite;
     void LateUpdate() override;

@@ -4,15 +4,15 @@
 
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
-#include "engine/log/log.hpp"
-#include "engine/scene/scene_manager.hpp"
 #include "engine/input/input.hpp"
+#include "engine/log/log.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "engine/system/url_opener.hpp"
 #include "engine/ui/button.hpp"
 #include "gameplay/level_manager.hpp"
-#include "screens/rate.hpp"
 #include "screens/app_objects.hpp"
+#include "screens/rate.hpp"
 #include "screens/sound_manager.hpp"
 
 namespace game {
@@ -21,7 +21,9 @@ using engine::GameObject;
 
 // --- Menu -----------------------------------------------------------------------------------
 
-void Menu::Awake() { _animtor = gameObject().GetComponent<engine::Animator>(); }
+void Menu::Awake() {
+    _animtor = gameObject().GetComponent<engine::Animator>();
+}
 
 bool Menu::IsOpen() const {
     auto* animator = _animtor.get();
@@ -32,7 +34,9 @@ void Menu::SetIsOpen(bool open) {
     if (auto* animator = _animtor.get()) animator->SetBool("IsOpen", open);
 }
 
-void Menu::ResetObject() { gameObject().SetActive(false); }
+void Menu::ResetObject() {
+    gameObject().SetActive(false);
+}
 
 void Menu::DisableObject(const std::string& objectName) {
     auto* object = gameObject().world().Find(objectName);
@@ -118,7 +122,8 @@ void MenuManager::FinishHiding(GameObject* menu) {
     auto& world = gameObject().world();
     if (world.scenes().activeSceneName() == "HospitalSelect") {
         auto* back = world.Find("BackButton");
-        if (auto* button = back ? back->GetComponent<engine::Button>() : nullptr) button->enabled = true;
+        if (auto* button = back ? back->GetComponent<engine::Button>() : nullptr)
+            button->enabled = true;
     }
     menu->SetActive(false);
 }
@@ -128,10 +133,13 @@ void MenuManager::FinishClosingPopups() {
     StopCoroutine("HidePopUp");
     const auto closing = closing_;
     closing_.clear();
-    for (const auto& menu : closing) FinishHiding(menu.get());
+    for (const auto& menu : closing)
+        FinishHiding(menu.get());
 }
 
-void MenuManager::ShowMessage(const std::string& message) { engine::Log::Line(message); }
+void MenuManager::ShowMessage(const std::string& message) {
+    engine::Log::Line(message);
+}
 
 // --- Scene start, scene changes and the back key ---------------------------------------------
 
@@ -212,8 +220,12 @@ void MenuManager::LoadCheckedScene(const std::string& levelName, bool async) {
     }
 }
 
-void MenuManager::LoadScene(const std::string& levelName) { LoadCheckedScene(levelName, false); }
-void MenuManager::LoadSceneAsync(const std::string& levelName) { LoadCheckedScene(levelName, true); }
+void MenuManager::LoadScene(const std::string& levelName) {
+    LoadCheckedScene(levelName, false);
+}
+void MenuManager::LoadSceneAsync(const std::string& levelName) {
+    LoadCheckedScene(levelName, true);
+}
 void MenuManager::OpenLevelScene(const std::string& levelName) {
     gameObject().world().scenes().LoadScene(levelName);
 }
@@ -232,14 +244,19 @@ engine::Sequence MenuManager::LoadingSequence(std::string sceneName) {
     auto* holder = loadingHolder.get();
     if (!holder) co_return;
     BlockInput();
-    if (auto* arriving = holder->child(0) ? holder->child(0)->GetComponent<engine::Animator>() : nullptr)
+    if (auto* arriving =
+            holder->child(0) ? holder->child(0)->GetComponent<engine::Animator>() : nullptr)
         arriving->Play("LoadingArriving", 0, 0);
     co_await engine::WaitForSeconds(kLoadingScreenSeconds);
     gameObject().world().scenes().LoadScene(sceneName);
 }
 
-void MenuManager::HomeButtonPressed() { LoadSceneWithLoading("MainScene"); }
-void MenuManager::NextPatientPressed() { LoadSceneWithLoading("CharacterSelect"); }
+void MenuManager::HomeButtonPressed() {
+    LoadSceneWithLoading("MainScene");
+}
+void MenuManager::NextPatientPressed() {
+    LoadSceneWithLoading("CharacterSelect");
+}
 
 void MenuManager::PlayButtonPressed() {
     BlockInput();
@@ -251,7 +268,9 @@ void MenuManager::BackButtonPressed() {
     gameObject().world().scenes().LoadScene("MainScene");
 }
 
-void MenuManager::AboutButtonPressed() { gameObject().world().scenes().LoadScene("About"); }
+void MenuManager::AboutButtonPressed() {
+    gameObject().world().scenes().LoadScene("About");
+}
 
 void MenuManager::ShowLeaderboard() {
     if (auto* global = GlobalVariables::globalVariables.get()) global->ShowLeaderboard();
@@ -288,9 +307,13 @@ void MenuManager::ShowPopUpDialogCustomMessageText(const std::string& text) {
     ShowPopUpMessageCustomMessageText(text);
 }
 
-void MenuManager::ToggleSound() { SoundManager::ToggleSound(); }
+void MenuManager::ToggleSound() {
+    SoundManager::ToggleSound();
+}
 
-void MenuManager::PlayButtonClickSound() { SoundManager::PlaySound("ButtonClick"); }
+void MenuManager::PlayButtonClickSound() {
+    SoundManager::PlaySound("ButtonClick");
+}
 
 void RegisterMenuManager(engine::Registry& r) {
     engine::TypeBuilder<Menu>(r, "Menu")
@@ -298,8 +321,7 @@ void RegisterMenuManager(engine::Registry& r) {
         .Op("DisableObject", &Menu::DisableObject);
     engine::TypeBuilder<MenuManager> menuManager(r, "MenuManager");
     AddPreferenceClockOps(menuManager);
-    menuManager
-        .Field("currentMenu", &MenuManager::currentMenu)
+    menuManager.Field("currentMenu", &MenuManager::currentMenu)
         .Field("disabledObjects", &MenuManager::disabledObjects)
         .Field("popupOpened", &MenuManager::popupOpened)
         .Field("popupFullyOpened", &MenuManager::popupFullyOpened)

@@ -18,7 +18,7 @@ namespace game {
 // A menu panel or popup: its animation state machine arrives when "IsOpen" turns true and
 // departs when it turns false.
 class Menu : public engine::Component {
-public:
+  public:
     void Awake() override;
 
     bool IsOpen() const;
@@ -28,7 +28,7 @@ public:
     void ResetObject();
     void DisableObject(const std::string& objectName);
 
-private:
+  private:
     engine::Ref<engine::Animator> _animtor;
 };
 
@@ -36,7 +36,7 @@ private:
 // its arrival and departure, and the general message popup. The preference and clock helpers of
 // the shared services are its class-wide operations too.
 class MenuManager : public engine::Component, public PreferenceClockOps {
-public:
+  public:
     engine::Ref<Menu> currentMenu;
     std::vector<engine::ObjectRef> disabledObjects;
     bool popupOpened = false;
@@ -99,7 +99,7 @@ public:
     // The start picture of the cross-promotion is up: the back key closes it rather than quitting.
     void SetStartInterstitialOpened(bool opened) { startInterstitialOpened_ = opened; }
 
-private:
+  private:
     friend void RegisterMenuManager(engine::Registry&);
     engine::Sequence WaitForPopupToBeFullyOpened();
     engine::Sequence HidePopUp(engine::ObjectRef menu);

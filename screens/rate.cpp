@@ -16,7 +16,8 @@ int Rate::alreadyRated = 0;
 
 namespace {
 constexpr float kStarsShownSeconds = 0.5f;
-constexpr const char* kStarSlots = "PopUpRate/AnimationHolder/Body/ContentHolder/StarsHolder/StarBG";
+constexpr const char* kStarSlots =
+    "PopUpRate/AnimationHolder/Body/ContentHolder/StarsHolder/StarBG";
 }  // namespace
 
 std::string Rate::StoreLinkFor(const std::string& webLink) {
@@ -27,11 +28,13 @@ std::string Rate::StoreLinkFor(const std::string& webLink) {
     }
     const auto second = webLink.find('?', first + 1);
     return "market://details?" + webLink.substr(first + 1, second == std::string::npos
-                                                                ? std::string::npos
-                                                                : second - first - 1);
+                                                               ? std::string::npos
+                                                               : second - first - 1);
 }
 
-void Rate::Start() { rateURL = StoreLinkFor(rateUrlAndroid); }
+void Rate::Start() {
+    rateURL = StoreLinkFor(rateUrlAndroid);
+}
 
 void Rate::RememberAnswer() {
     alreadyRated = 1;
@@ -52,9 +55,11 @@ engine::Sequence Rate::ActivateStars(int number) {
     if (number >= 1 && number <= 5) {
         auto& world = gameObject().world();
         for (int i = 1; i <= number; ++i) {
-            const std::string path = std::string(kStarSlots) + std::to_string(i) + "/Star" + std::to_string(i);
+            const std::string path =
+                std::string(kStarSlots) + std::to_string(i) + "/Star" + std::to_string(i);
             auto* star = world.Find(path);
-            if (auto* image = star ? star->GetComponent<engine::Image>() : nullptr) image->enabled = true;
+            if (auto* image = star ? star->GetComponent<engine::Image>() : nullptr)
+                image->enabled = true;
         }
         engine::OpenUrl(rateURL);
         co_await engine::WaitForSeconds(kStarsShownSeconds);
@@ -71,7 +76,8 @@ void Rate::NoThanks() {
 }
 
 void Rate::ShowRateMenu() {
-    if (auto* animator = gameObject().GetComponent<engine::Animator>()) animator->Play("Open", 0, 0);
+    if (auto* animator = gameObject().GetComponent<engine::Animator>())
+        animator->Play("Open", 0, 0);
 }
 
 void Rate::HideRateMenu(engine::GameObject* menu) {

@@ -14,7 +14,7 @@ namespace game {
 // The rate prompt of the main menu: stars light up and open the game's store page, or the player
 // declines; either answer is kept for good.
 class Rate : public engine::Component {
-public:
+  public:
     std::string rateUrlAndroid;
     std::string rateUrlIOS;
     std::string rateUrlWinPhone;
@@ -34,7 +34,7 @@ public:
     // "market://details?" and the query of a web link to the game's store page.
     static std::string StoreLinkFor(const std::string& webLink);
 
-private:
+  private:
     engine::Sequence ActivateStars(int number);
     void RememberAnswer();
 

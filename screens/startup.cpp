@@ -71,7 +71,8 @@ void SplashScene::Start() {
     if (!world.Find("ProgressBar")) return;
     progressBar = ProgressBarImage();
     if (auto* prefs = world.prefs()) {
-        appStartedNumber = prefs->HasKey("appStartedNumber") ? prefs->GetInt("appStartedNumber") + 1 : 1;
+        appStartedNumber =
+            prefs->HasKey("appStartedNumber") ? prefs->GetInt("appStartedNumber") + 1 : 1;
         prefs->SetInt("appStartedNumber", appStartedNumber);
     }
     StartCoroutine("FillBar", FillBar());

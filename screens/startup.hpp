@@ -17,7 +17,7 @@ namespace game {
 // The first scene's progress bar: it fills over at most `timeout` seconds, then the splash scene
 // loads.
 class StartInterstitialIntro : public engine::Component {
-public:
+  public:
     static float timeout;
     static float normalStep;
     static float speedupStep;
@@ -28,7 +28,7 @@ public:
 
     void Start() override;
 
-private:
+  private:
     engine::Sequence FillBar();
 
     std::shared_ptr<engine::AsyncLoad> progress;
@@ -39,18 +39,18 @@ private:
 
 // Fixes the screen resolution from the screen's width and shape, then loads the splash scene.
 class IntroLoading : public engine::Component {
-public:
+  public:
     void LoadSpashScreen();
 };
 
 // The splash: counts the app's start, fills its bar in two timed phases, then loads the main menu
 // and lets the bar follow that load.
 class SplashScene : public engine::Component {
-public:
+  public:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     friend void RegisterStartup(engine::Registry&);
     engine::Sequence FillBar();
 

@@ -54,6 +54,7 @@ def popup_animator(close_seconds, holder="Panel", extra_states=None):
     for s in extra_states or []:
         clips[s] = arrive
     return {"type": "Animator", "states": states, "parameters": {"IsOpen": False}, "clips": clips,
+            "unscaledTime": True,
             "transitions": [{"parameter": "IsOpen", "value": True, "state": "Arrive"},
                             {"parameter": "IsOpen", "value": False, "state": "Depart"}]}
 

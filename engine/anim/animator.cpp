@@ -64,7 +64,8 @@ void Animator::Update() {
     auto it = built_.find(state);
     if (it == built_.end()) return;
     const auto& clip = it->second;
-    normalizedTime += Time::Now().deltaTime() / clip.duration;
+    const auto& time = Time::Now();
+    normalizedTime += (unscaledTime ? time.unscaledDeltaTime() : time.deltaTime()) / clip.duration;
     if (normalizedTime >= 1)
         normalizedTime = clip.loop ? normalizedTime - std::floor(normalizedTime) : 1;
     Apply(clip, normalizedTime);

@@ -31,6 +31,8 @@ class Animator : public Component {
     std::map<std::string, bool> parameters;
     std::vector<std::string> triggers;  // triggers set and not yet consumed
     nlohmann::json transitions = nlohmann::json::array();
+    // Plays on real time: menus and popups move while the game stands still behind them.
+    bool unscaledTime = false;
 
     void Awake() override;
     void Update() override;

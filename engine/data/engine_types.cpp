@@ -48,6 +48,7 @@ void RegisterEngineTypes(Registry& r) {
         .Field("states", &Animator::states)
         .DataField("clips", &Animator::clips)
         .DataField("transitions", &Animator::transitions)
+        .Field("unscaledTime", &Animator::unscaledTime)
         .Field("state", &Animator::state)
         .Field("normalizedTime", &Animator::normalizedTime)
         .Field("playing", &Animator::playing)

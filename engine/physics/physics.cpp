@@ -55,6 +55,7 @@ PhysicsWorld::Bounds PhysicsWorld::BoundsOf(const Collider2D& c) {
 
 void PhysicsWorld::Add(Collider2D& collider) {
     collider.index_ = static_cast<int>(colliders_.size());
+    collider.ownerSlot_ = World::SlotOf(collider.gameObject());
     colliders_.push_back(&collider);
     bounds_.push_back(BoundsOf(collider));
 }
@@ -82,73 +83,88 @@ bool PhysicsWorld::Live(const Collider2D& c) const {
 
 namespace {
 
-constexpr std::size_t kTrailLead = 24;  // how many reads ahead the walk fetches
+constexpr std::size_t kTrailLead = 16;  // how many objects ahead the walk fetches
 constexpr std::uint32_t kNoPlace = 0xffffffffu;
-constexpr std::uint32_t kComponentBytes = 128;  // what the walk reads of a component
+constexpr std::size_t kCollidersAhead = 16;  // and the collider pass
+constexpr std::size_t kPlacementsAhead = 8;
+
+void FetchObject(const GameObject* object) {
+    const auto* bytes = reinterpret_cast<const char*>(object);
+    for (std::size_t offset = 0; offset < sizeof(GameObject); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
 
 }  // namespace
 
-void PhysicsWorld::Pass(const void* address, std::uint32_t bytes) {
-    trail_.push_back({address, bytes});
-    if (const std::size_t ahead = lastTrailAt_ + kTrailLead; ahead < lastTrail_.size()) {
-        const auto& stop = lastTrail_[ahead];
-        const auto* bytesAhead = static_cast<const char*>(stop.address);
-        for (std::uint32_t offset = 0; offset < stop.bytes; offset += 64)
-            __builtin_prefetch(bytesAhead + offset);
-    }
-    ++lastTrailAt_;
-}
-
-void PhysicsWorld::Visit(const GameObject& object) {
+void PhysicsWorld::Follow(const GameObject& object) {
     // Line the last trail up with this object: objects added or removed since shift it.
     const std::uint32_t slot = World::SlotOf(object);
     if (slot >= trailPlace_.size()) trailPlace_.resize(slot + 1, kNoPlace);
     const std::uint32_t place = trailPlace_[slot];
-    if (place < lastTrail_.size() && lastTrail_[place].address == &object) lastTrailAt_ = place;
+    if (place < lastTrail_.size() && lastTrail_[place] == &object) lastTrailAt_ = place;
     trailPlace_[slot] = static_cast<std::uint32_t>(trail_.size());
-    Pass(&object, sizeof(GameObject));
+    trail_.push_back(&object);
+    if (const std::size_t ahead = lastTrailAt_ + kTrailLead; ahead < lastTrail_.size())
+        FetchObject(lastTrail_[ahead]);
+    ++lastTrailAt_;
 }
 
-void PhysicsWorld::SyncTree(GameObject& object, const Vec3& parentPosition, const Vec3& parentScale,
-                            int& order) {
-    Visit(object);
+void PhysicsWorld::Walk(const GameObject& object, const Vec3& parentPosition,
+                        const Vec3& parentScale, int& order) {
+    Follow(object);
     const Vec3 position = parentPosition + object.localPosition() * parentScale;
     const Vec3 scale = parentScale * object.localScale();
     const int myOrder = order++;
     if (object.colliderCount() > 0) {
-        const auto& components = object.components();
-        Pass(components.data(), static_cast<std::uint32_t>(components.size() * sizeof(void*)));
-        for (const auto& c : components) {
-            Pass(c.get(), kComponentBytes);
-            if (!c->isCollider()) continue;
-            auto* collider = static_cast<Collider2D*>(c.get());
-            collider->Sync(position, scale);
-            collider->drawOrder_ = myOrder;
-            // A destroyed collider stays on its object but has left the list.
-            if (collider->index_ >= 0)
-                bounds_[static_cast<std::size_t>(collider->index_)] = BoundsOf(*collider);
-        }
+        const std::uint32_t slot = World::SlotOf(object);
+        if (slot >= placements_.size()) placements_.resize(slot + 1);
+        placements_[slot] = {position, scale, myOrder, step_};
     }
     for (auto* child = object.firstChild(); child; child = child->nextSibling()) {
-        if (child->activeInHierarchy()) SyncTree(*child, position, scale, order);
+        if (child->activeInHierarchy()) Walk(*child, position, scale, order);
     }
 }
 
 void PhysicsWorld::Step() {
     auto& world = World::current();
-    int order = 0;
-    const Vec3 origin{0, 0, 0}, unit{1, 1, 1};
+
+    // Where every active object is, front to back, in hierarchy order: the walk places the
+    // objects that carry colliders, then one pass over the colliders syncs those of placed
+    // objects. Colliders of inactive objects keep their last shapes.
+    ++step_;
     trail_.swap(lastTrail_);
     trail_.clear();
     lastTrailAt_ = 0;
+    int order = 0;
+    const Vec3 origin{0, 0, 0}, unit{1, 1, 1};
     for (auto* holder : {&world.sceneRoot(), &world.keptRoot()}) {
         for (auto* root = holder->firstChild(); root; root = root->nextSibling()) {
-            if (root->activeInHierarchy()) SyncTree(*root, origin, unit, order);
+            if (root->activeInHierarchy()) Walk(*root, origin, unit, order);
         }
     }
 
-    // A collider becomes a zone when its data says so, which may be after it was added.
-    for (auto* c : colliders_) {
+    const std::size_t n = colliders_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // The colliders lie all over the heap, and so do their placements: fetch ahead.
+        if (i + kCollidersAhead < n) {
+            const auto* ahead = reinterpret_cast<const char*>(colliders_[i + kCollidersAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        if (i + kPlacementsAhead < n) {
+            const std::uint32_t slot = colliders_[i + kPlacementsAhead]->ownerSlot_;
+            if (slot < placements_.size()) __builtin_prefetch(&placements_[slot]);
+        }
+        Collider2D* c = colliders_[i];
+        if (c->ownerSlot_ < placements_.size()) {
+            const Placement& at = placements_[c->ownerSlot_];
+            if (at.step == step_) {
+                c->Sync(at.position, at.scale);
+                c->drawOrder_ = at.drawOrder;
+                bounds_[i] = BoundsOf(*c);
+            }
+        }
+        // A collider becomes a zone when its data says so, which may be after it was added.
         if (c->isTrigger && !c->zoneTracked_) {
             c->zoneTracked_ = true;
             triggers_.push_back({c, {}, {}});

@@ -36,7 +36,8 @@ class Collider2D : public Component {
 
     float minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
     bool synced_ = false;
-    int index_ = -1;  // place in the physics world's list
+    int index_ = -1;               // place in the physics world's list
+    std::uint32_t ownerSlot_ = 0;  // the owner's slot in the world's table
     int drawOrder_ = 0;
     bool zoneTracked_ = false;
 };
@@ -95,25 +96,21 @@ class PhysicsWorld {
         std::vector<std::uint64_t> inside;  // serials of colliders overlapping at the last step
         std::vector<std::uint64_t> now;
     };
-    void SyncTree(GameObject& object, const Vec3& parentPosition, const Vec3& parentScale,
-                  int& order);
-    bool Live(const Collider2D& c) const;
-
-    // The walk of the hierarchy in Step is a chain of reads that each wait for the one before
-    // (child, sibling, next sibling), through objects spread over the heap. Each walk keeps the
-    // addresses it read, in order, and the next walk, which mostly takes the same path, fetches
-    // them a little ahead of itself. This is a hint only: fetching ahead never changes what the
-    // walk does, and fetching an address that has been freed since is harmless.
-    struct TrailStop {
-        const void* address;
-        std::uint32_t bytes;
+    // Where this step's walk found an object that carries colliders, kept by the object's slot.
+    struct Placement {
+        Vec3 position;
+        Vec3 scale;
+        int drawOrder = 0;
+        std::uint32_t step = 0;  // the step that wrote it
     };
+    void Walk(const GameObject& object, const Vec3& parentPosition, const Vec3& parentScale,
+              int& order);
+    void Follow(const GameObject& object);
+    bool Live(const Collider2D& c) const;
     // Puts in candidates_ the places of the colliders whose packed bounds are not `outside`, in
     // list order, and returns how many there are.
     template <class Outside>
     std::size_t Gather(Outside outside) const;
-    void Visit(const GameObject& object);
-    void Pass(const void* address, std::uint32_t bytes);
 
     std::vector<Collider2D*> colliders_;
     std::vector<Bounds> bounds_;
@@ -121,10 +118,18 @@ class PhysicsWorld {
     std::vector<Collider2D*> entered_;
     std::vector<Collider2D*> enteredZone_;
     mutable std::vector<std::uint32_t> candidates_;  // scratch of Gather (the engine is one thread)
-    std::vector<TrailStop> trail_;                   // this walk's reads
-    std::vector<TrailStop> lastTrail_;               // the last walk's
-    std::vector<std::uint32_t> trailPlace_;          // by object slot: where it stood in lastTrail_
-    std::size_t lastTrailAt_ = 0;  // the place in lastTrail_ this walk has reached
+    std::vector<Placement> placements_;
+    std::uint32_t step_ = 0;
+
+    // The walk of the hierarchy is a chain of reads that each wait for the one before (child,
+    // sibling, next sibling) through objects spread over the heap. Each walk keeps the objects it
+    // read, in order, and the next walk, which mostly takes the same path, fetches them a little
+    // ahead of itself. A hint only: it never changes what the walk does, and fetching an object
+    // that has been freed since is harmless.
+    std::vector<const GameObject*> trail_;      // this walk's objects
+    std::vector<const GameObject*> lastTrail_;  // the last walk's
+    std::vector<std::uint32_t> trailPlace_;     // by object slot: where it stood in lastTrail_
+    std::size_t lastTrailAt_ = 0;               // the place in lastTrail_ this walk has reached
 };
 
 }  // namespace engine

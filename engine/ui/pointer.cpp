@@ -18,7 +18,8 @@ bool Covers(const GameObject& object, Vec2 world) {
     const Vec3 scale = object.lossyScale();
     const float halfWidth = std::fabs(rect->size.x * scale.x) * 0.5f;
     const float halfHeight = std::fabs(rect->size.y * scale.y) * 0.5f;
-    return std::fabs(world.x - centre.x) <= halfWidth && std::fabs(world.y - centre.y) <= halfHeight;
+    return std::fabs(world.x - centre.x) <= halfWidth &&
+           std::fabs(world.y - centre.y) <= halfHeight;
 }
 
 // Whether the object takes the pointer: a picture that is a raycast target, or a canvas group that
@@ -26,10 +27,12 @@ bool Covers(const GameObject& object, Vec2 world) {
 bool TakesPointer(const GameObject& object) {
     const auto* group = object.GetComponent<CanvasGroup>();
     const auto* image = object.GetComponent<Image>();
-    const bool takes = (group && group->blocksRaycasts) || (image && image->enabled && image->raycastTarget);
+    const bool takes =
+        (group && group->blocksRaycasts) || (image && image->enabled && image->raycastTarget);
     if (!takes) return false;
     for (auto* p = object.parent(); p; p = p->parent()) {
-        if (auto* above = p->GetComponent<CanvasGroup>(); above && !above->blocksRaycasts) return false;
+        if (auto* above = p->GetComponent<CanvasGroup>(); above && !above->blocksRaycasts)
+            return false;
     }
     return true;
 }
@@ -44,7 +47,8 @@ Button* UiPointer::ButtonAt(World& world, Vec2 screen) {
     // Hierarchy order is drawing order: the last button found is the one on top.
     std::vector<GameObject*> stack;
     const auto roots = world.Roots();
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+        stack.push_back(*it);
     while (!stack.empty()) {
         auto* o = stack.back();
         stack.pop_back();
@@ -57,8 +61,10 @@ Button* UiPointer::ButtonAt(World& world, Vec2 screen) {
             top = nullptr;  // something drawn over the button takes the touch
         }
         std::vector<GameObject*> children;
-        for (auto* c = o->firstChild(); c; c = c->nextSibling()) children.push_back(c);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        for (auto* c = o->firstChild(); c; c = c->nextSibling())
+            children.push_back(c);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(*it);
     }
     return top;
 }

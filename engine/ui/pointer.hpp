@@ -14,12 +14,12 @@ class Button;
 // it (and the button takes the focus, so the play field ignores that touch); lifted over the same
 // button, it presses it. The topmost button under the finger wins.
 class UiPointer {
-public:
+  public:
     void Step(World& world);
     // The topmost interactable button under a screen point, or null.
     static Button* ButtonAt(World& world, Vec2 screen);
 
-private:
+  private:
     std::array<ObjectRef, Input::kMaxTouches> held_{};
 };
 

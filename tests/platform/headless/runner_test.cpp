@@ -14,6 +14,7 @@
 #include "engine/prefs/pref_store.hpp"
 #include "platform/headless/runner.hpp"
 #include "testing/game_world.hpp"
+#include "testing/script_run.hpp"
 
 extern char** environ;
 
@@ -21,33 +22,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-struct RunResult {
-    int exitCode;
-    std::vector<Json> trace;
-    std::string errors;
-
-    std::vector<Json> Events(const std::string& name) const {
-        std::vector<Json> out;
-        for (const auto& e : trace) {
-            if (e["event"] == name) out.push_back(e);
-        }
-        return out;
-    }
-};
-
-RunResult RunScript(const std::string& script, headless::Options options = {}) {
-    if (options.dataDir.empty()) options.dataDir = testing_support::GameWorld::DataDir();
-    if (!options.scene) options.scene = "Level";
-    std::istringstream in(script);
-    std::ostringstream out;
-    ::testing::internal::CaptureStderr();
-    const int code = headless::Run(options, &in, &out);
-    RunResult result{code, {}, ::testing::internal::GetCapturedStderr()};
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);)
-        result.trace.push_back(Json::parse(line));
-    return result;
-}
+using testing_support::RunResult;
+using testing_support::RunScript;
 
 // Every object of a dump by id.
 void Index(const Json& object, std::map<std::uint64_t, Json>& out) {
