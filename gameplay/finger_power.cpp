@@ -170,17 +170,39 @@ void FingerPower::ToyStep(GameObject& root) {
     if (picture) picture->color = engine::Color{1, 1, 1, 1};
 }
 
-void FingerPower::SpreadInnerBaloons(GameObject& root) {
-    auto* group = root.child(1);
-    if (auto* spread = AnimatorOf(group ? group->child(0) : nullptr))
-        spread->Play("BaloonsSpread", 0, 0);
-}
-
 void FingerPower::StartDoublePoints(GameObject&) {
     auto* controller = Controller();
     LevelManager::doublePointsActive = true;
     controller->ScorePoint(1);  // at the multiplier in force before this pop
     controller->StartDoublePoints();
+}
+
+bool FingerPower::BurstIntoInnerBaloons(GameObject& root, bool showPoints) {
+    auto* group = root.child(1);
+    auto* spread = AnimatorOf(group ? group->child(0) : nullptr);
+    if (!spread) return false;
+    auto* m = Controller();
+    spread->Play("BaloonsSpread", 0, 0);
+    m->ScorePoint(1);
+    if (showPoints) m->PlayAddPointOnPosition(root.localPosition(), 1);
+    StartCoroutine("ChangeParentForInnerBallonsToBaloonsHolder",
+                   ChangeParentForInnerBallonsToBaloonsHolder(root.ref()));
+    DelayedRemoval(root.child(0));
+    return true;
+}
+
+void FingerPower::MoveTheClock(GameObject& root, bool gained, bool showText) {
+    auto* m = Controller();
+    if (showText) {
+        if (gained) {
+            m->PlayAddTimeOnPosition(root.localPosition());
+        } else {
+            m->PlayLoseTimeOnPosition(root.localPosition());
+        }
+    }
+    if (auto* timer = m->timer.get())
+        timer->AddTime(gained ? m->addTimeAmount : -m->substractTimeAmount);
+    DelayedRemoval(&root);
 }
 
 engine::Sequence FingerPower::ChangeParentForInnerBallonsToBaloonsHolder(engine::ObjectRef baloon) {
@@ -232,30 +254,17 @@ void FingerPower::BodyPopBaloon(GameObject& root) {
             Sound("BaloonPop");
             DelayedRemoval(root.child(0));
             break;
-        case kInnerBaloons: {
-            auto* group = root.child(1);
-            auto* spread = AnimatorOf(group ? group->child(0) : nullptr);
-            if (!spread) return;
-            spread->Play("BaloonsSpread", 0, 0);
-            m->ScorePoint(1);
-            m->PlayAddPointOnPosition(root.localPosition(), 1);
+        case kInnerBaloons:
+            if (!BurstIntoInnerBaloons(root, true)) return;
             Sound("BaloonPop");
-            StartCoroutine("ChangeParentForInnerBallonsToBaloonsHolder",
-                           ChangeParentForInnerBallonsToBaloonsHolder(root.ref()));
-            DelayedRemoval(root.child(0));
             break;
-        }
         case kAddTime:
             Sound("PlusSec");
-            m->PlayAddTimeOnPosition(root.localPosition());
-            if (auto* timer = m->timer.get()) timer->AddTime(m->addTimeAmount);
-            DelayedRemoval(&root);
+            MoveTheClock(root, true, true);
             break;
         case kLoseTime:
             Sound("MinusSec");
-            m->PlayLoseTimeOnPosition(root.localPosition());
-            if (auto* timer = m->timer.get()) timer->AddTime(-m->substractTimeAmount);
-            DelayedRemoval(&root);
+            MoveTheClock(root, false, true);
             break;
         case kBomb:
             Sound("BombSound");
@@ -356,29 +365,19 @@ void FingerPower::BodyPopBaloonSingle(GameObject& root) {
             DelayedRemoval(root.child(0));
             break;
         }
-        case kInnerBaloons: {
-            auto* group = root.child(1);
-            auto* spread = AnimatorOf(group ? group->child(0) : nullptr);
-            if (!spread) return;
-            spread->Play("BaloonsSpread", 0, 0);
-            m->ScorePoint(1);
+        case kInnerBaloons:
+            if (!BurstIntoInnerBaloons(root, false)) return;
             Sound("BaloonPop");
-            StartCoroutine("ChangeParentForInnerBallonsToBaloonsHolder",
-                           ChangeParentForInnerBallonsToBaloonsHolder(root.ref()));
-            DelayedRemoval(root.child(0));
             break;
-        }
         case kAddTime:
             m->ScorePoint(1);
             Sound("PlusSec");
-            if (auto* timer = m->timer.get()) timer->AddTime(m->addTimeAmount);
-            DelayedRemoval(&root);
+            MoveTheClock(root, true, false);
             break;
         case kLoseTime:
             m->ScorePoint(1);
             Sound("MinusSec");
-            if (auto* timer = m->timer.get()) timer->AddTime(-m->substractTimeAmount);
-            DelayedRemoval(&root);
+            MoveTheClock(root, false, false);
             break;
         case kBomb:
             m->ScorePoint(1);
@@ -499,27 +498,14 @@ void FingerPower::ClickOnBaloonWithoutRaycast(GameObject* target) {
                 DelayedRemoval(&x);
             }
             break;
-        case kInnerBaloons: {
-            auto* group = x.child(1);
-            auto* spread = AnimatorOf(group ? group->child(0) : nullptr);
-            if (!spread) return;
-            spread->Play("BaloonsSpread", 0, 0);
-            m->ScorePoint(1);
-            m->PlayAddPointOnPosition(x.localPosition(), 1);
-            StartCoroutine("ChangeParentForInnerBallonsToBaloonsHolder",
-                           ChangeParentForInnerBallonsToBaloonsHolder(x.ref()));
-            DelayedRemoval(x.child(0));
+        case kInnerBaloons:
+            BurstIntoInnerBaloons(x, true);
             break;
-        }
         case kAddTime:
-            m->PlayAddTimeOnPosition(x.localPosition());
-            if (auto* timer = m->timer.get()) timer->AddTime(m->addTimeAmount);
-            DelayedRemoval(&x);
+            MoveTheClock(x, true, true);
             break;
         case kLoseTime:
-            m->PlayLoseTimeOnPosition(x.localPosition());
-            if (auto* timer = m->timer.get()) timer->AddTime(-m->substractTimeAmount);
-            DelayedRemoval(&x);
+            MoveTheClock(x, false, true);
             break;
         case kDoublePoints:
             StartDoublePoints(x);

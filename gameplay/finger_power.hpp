@@ -59,7 +59,11 @@ class FingerPower : public engine::Component {
     void MoveUnderToys(engine::GameObject& root);
     void ToyStep(engine::GameObject& root);
     void LetToyFall(engine::GameObject& root, engine::GameObject& toy);
-    void SpreadInnerBaloons(engine::GameObject& root);
+    // Spreads a balloon's inner balloons, scores it, frees them shortly and removes its body;
+    // false when it has no container to spread.
+    bool BurstIntoInnerBaloons(engine::GameObject& root, bool showPoints);
+    // An add-time (gained) or lose-time balloon moves the countdown and goes.
+    void MoveTheClock(engine::GameObject& root, bool gained, bool showText);
     void StartDoublePoints(engine::GameObject& root);
     void BombChain(engine::GameObject& bomb);
 
