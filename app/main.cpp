@@ -1,16 +1,28 @@
 // Pufterin: pop the balloons before the time runs out.
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <system_error>
 
 #include "platform/headless/runner.hpp"
 #include "platform/sdl/window.hpp"
 
 namespace {
 
+// Where scene-data/ and assets/ are: the PUFTERIN_DATA_DIR environment variable when it is set,
+// else ../share/pufterin beside the folder of the running program (an installed game, wherever
+// its prefix is), else the source tree the build was made from.
 std::filesystem::path DataDir() {
-    if (const char* env = std::getenv("PUFTERIN_DATA_DIR")) return env;
+    if (const char* env = std::getenv("PUFTERIN_DATA_DIR"); env && *env) return env;
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const auto installed = program.parent_path().parent_path() / "share" / "pufterin";
+        if (std::filesystem::exists(installed / "scene-data" / "build.json", error))
+            return installed;
+    }
     return PUFTERIN_DATA_DIR;
 }
 
@@ -35,16 +47,18 @@ int main(int argc, char** argv) {
     app.add_option("--seed", options.seed, "Seed of every random draw");
     app.add_option("--prefs", options.prefs, "Preference file (headless default: a fresh one)");
     app.add_option("--scene", options.scene, "Start in this scene");
-    app.add_option("--script", options.script, "Script file, or - for standard input");
+    app.add_option("--script", options.script,
+                   "Script file, or - for standard input (in a window: its input and frames)");
     app.add_option("--dt", options.dt, "Frame step in seconds")->check(CLI::PositiveNumber);
     app.add_option("--screen", screen, "Screen size in pixels, WxH");
     app.add_option("--trace", options.trace, "Trace file (default: standard output)");
     app.add_option("--now", options.now, "The local wall clock at start, YYYY-MM-DDTHH:MM:SS");
-    app.add_option("--locale", options.locale, "The device culture, e.g. de_DE.UTF-8");
+    app.add_option("--locale", options.locale,
+                   "The device culture, e.g. de_DE.UTF-8 (a window's default: the machine's)");
     app.add_option("--feed-url", options.feedUrl, "Address of the cross-promotion feed");
     app.add_option("--probe-url", options.probeUrl, "Address of the connectivity probe");
     app.add_option("--screenshot", options.screenshot, "Save the window as PNG at --at and exit");
-    app.add_option("--at", options.screenshotAt, "Game time of the screenshot, in seconds");
+    app.add_option("--at", options.screenshotAt, "Seconds of play before the screenshot");
     app.add_option("--record", options.record, "Write the player's input as a runner script");
     app.set_version_flag("--version", std::string("pufterin ") + PUFTERIN_VERSION);
     CLI11_PARSE(app, argc, argv);

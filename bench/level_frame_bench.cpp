@@ -159,7 +159,7 @@ void LevelFrame(benchmark::State& state) {
     world.random().Seed(kSeed);
     auto& scenes = world.scenes();
     scenes.LoadBuildList(std::filesystem::path(PUFTERIN_DATA_DIR) / "scene-data" / "build.json");
-    scenes.LoadSceneNow(scenes.IndexOf("Level"));
+    scenes.StartApp(scenes.IndexOf("Level"));  // the app-wide objects, then the Level
     world.RunFrame(kStep);  // the controller starts, and with it the spawn sequence
     auto* manager = game::LevelManager::levelManager.get();
     if (!manager) {

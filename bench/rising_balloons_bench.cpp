@@ -185,6 +185,7 @@ void RisingBalloons(benchmark::State& state) {
     };
     state.counters["steps_us"] = perFrame(steps);
     state.counters["create_destroy_us"] = perFrame(createDestroy);
+    state.counters["destroys_us"] = perFrame(split.Micros(FramePhase::Destroys));  // of which
     state.counters["colliders_us"] = perFrame(colliders);
     state.counters["queries_us"] = perFrame(querying);
     state.counters["replaced"] = perFrame(static_cast<double>(g_tally.replaced));

@@ -16,6 +16,7 @@
 #include "screens/sound_manager.hpp"
 #include "screens/startup.hpp"
 #include "services/register.hpp"
+#include "crosspromo/register.hpp"
 
 namespace game {
 
@@ -37,6 +38,7 @@ void RegisterAll(engine::Registry& registry) {
     RegisterRate(registry);
     RegisterMainMenu(registry);
     RegisterServices(registry);
+    RegisterCrossPromotionAll(registry);
 }
 
 void RegisterAll() {

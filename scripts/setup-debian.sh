@@ -9,8 +9,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libcli11-dev libsqlite3-dev
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+    libcurl4-openssl-dev libpng-dev libpugixml-dev libcpp-httplib-dev
     fonts-quicksand fonts-dejavu-core
-    sox
+    sox dpkg-dev
 )
 
 missing=()

@@ -53,7 +53,7 @@ engine::GameObject& GameWorld::SpawnBaloon(int type, engine::Vec3 local) {
     for (int attempt = 0; attempt < 10000; ++attempt) {
         auto* copy = world_.Instantiate(*controller->baloonPrefab.get(), engine::Vec3{0, -6, 90});
         if (copy->GetComponent<game::Baloon>()->baloonType != type) {
-            world_.FreeNow(*copy);
+            world_.Destroy(copy);  // gone at the end of the frame, with the others rolled
             continue;
         }
         copy->SetParent(controller->baloonsHolder.get(), true);

@@ -12,6 +12,8 @@ from scene_parts import button, camera, find, image, obj, popup_animator, rect, 
 
 SCENES = pathlib.Path(__file__).parent.parent / "scene-data" / "scenes"
 OWN = {"Main Camera", "Canvas"}
+# Words on a popup's pale body (titles sit on its blue ribbon and stay white).
+INK = (0.15, 0.24, 0.45, 1)
 
 
 def load(name):
@@ -97,7 +99,7 @@ def main_scene():
         obj("Dim", [image("dim", [0, 0, 0, 0.55]), rect(1100, 1940)]),
         obj("Panel", [image("popup_panel"), rect(820, 1000)], [
             obj("Title", text("Settings", 78), position=[0, 418, 0]),
-            obj("SoundLabel", text("Sound", 64, w=360), position=[-150, 120, 0]),
+            obj("SoundLabel", text("Sound", 64, INK, w=360), position=[-150, 120, 0]),
             obj("SoundSwitch", [image("button_round_green"), rect(170, 170),
                                 {"type": "Button", "onClick": ["MenuManager.ToggleSound", "MenuManager.PlayButtonClickSound"]}],
                 [obj("Icon", [image("icon_sound_on", raycastTarget=False), rect(110, 110), sound_state], position=[0, 6, 0])],
@@ -110,14 +112,19 @@ def main_scene():
         obj("AnimationHolder", None, [obj("Body", [image("popup_panel"), rect(820, 1000)], [
             obj("ContentHolder", None, [
                 obj("Title", text("Enjoying it?", 78), position=[0, 418, 0]),
-                obj("Question", text("Give Pufterin a few stars!", 56, w=700, h=200), position=[0, 200, 0]),
+                obj("Question", text("Give Pufterin a few stars!", 56, INK, w=700, h=200), position=[0, 200, 0]),
                 obj("StarsHolder", None, star_slots(), position=[0, 20, 0]),
                 button("NoThanksButton", "button_blue", None, "No thanks", ["Rate.NoThanks"], 0, -300, 460, 140)])])],
             scale=[0.2, 0.2, 1])], id="ratePopup")
-    interstitial = obj("PopUpInterstitial", [{"type": "Menu"}, popup_animator(1.2), rect(1080, 1920)], [
-        obj("Dim", [image("dim", [0, 0, 0, 0]), rect(1100, 1940)]),
-        obj("Panel", None, [], scale=[0.2, 0.2, 1])], id="interstitialPopup",
-        comment="Filled with the cross-promotion's start and exit pictures.")
+    interstitial = obj("PopUpInterstitial", [{"type": "Menu"}, popup_animator(1.2, "AnimationHolder"), rect(1080, 1920)], [
+        obj("Dim", [image("dim", [0, 0, 0, 0]), rect(1100, 1940)])], id="interstitialPopup",
+        comment="The cross-promotion's start and exit pictures; its content comes from a template.")
+    interstitial_content = obj("InterstitialContentPlace", [{"type": "TemplateInstance",
+                                                             "source": "#crossPromoInterstitialContent",
+                                                             "parent": "#interstitialPopup"}],
+                               comment="Before the popup, so that its animator finds the content when it wakes.")
+    offer_wall = obj("OfferWallPlace", [{"type": "TemplateInstance", "source": "#crossPromoOfferWall",
+                                         "parent": "#popUps"}])
     loading = obj("LoadingHolder", [rect(1080, 1920), {"type": "CanvasGroup", "blocksRaycasts": False}], [
         obj("LoadingScreen", [{"type": "Animator", "states": ["LoadingArriving"], "clips": {"LoadingArriving": {
             "duration": 0.5, "tracks": [{"path": "", "property": "position.y", "keys": [[0, 1920], [0.8, -30], [1, 0]]}]}}}], [
@@ -128,10 +135,11 @@ def main_scene():
                                                   "soundButton": "#soundButton", "loadingHolder": "#loadingHolder"},
                                 {"type": "MainMenu"}, {"type": "SettingUI", "UIParent": "#settingsPanel"}], [
         obj("Background", [image("background_menu"), rect(1080, 1920)])] + logo(560) + [
-        panel, settings, obj("PopUps", None, [rate, interstitial]), loading])
+        panel, settings, obj("PopUps", None, [rate, interstitial_content, interstitial, offer_wall], id="popUps"),
+        loading])
     keep_others(scene, [camera(), canvas])
     save("MainScene", scene, "The main menu: play, rate, settings with the sound switch, About; the rate prompt "
-                             "and the cross-promotion popups.")
+                             "and the cross-promotion popups.", ["../templates/crosspromo.json"])
 
 
 def about_scene():
@@ -140,9 +148,10 @@ def about_scene():
         obj("Background", [image("background_menu"), rect(1080, 1920)]),
         obj("Panel", [image("popup_panel"), rect(820, 1100)], [
             obj("Title", text("About", 78), position=[0, 468, 0]),
+            # Below the ribbon, above the buttons.
             obj("Body", text("Pop the balloons before the time runs out!\n\nCatch the falling toys for 3 points, "
-                             "watch the clocks, mind the bombs.\n\nMade with love by Velmoran.", 50, w=700, h=640),
-                position=[0, 80, 0]),
+                             "watch the clocks, mind the bombs.\n\nMade with love by Velmoran.", 50, INK, w=700, h=560),
+                position=[0, 20, 0]),
             obj("SoundButton", [image("button_round_green"), rect(170, 170),
                                 {"type": "Button", "onClick": ["ButtonAbout.ToggleSound"]}],
                 [obj("Icon", [image("icon_sound_on", raycastTarget=False), rect(110, 110),

@@ -64,6 +64,8 @@ class GameObject {
     GameObject* child(int index) const;  // null when out of range
     GameObject* firstChild() const { return firstChild_; }
     GameObject* nextSibling() const { return nextSibling_; }
+    GameObject* lastChild() const { return lastChild_; }
+    GameObject* previousSibling() const { return prevSibling_; }
     void SetAsFirstSibling();
     void SetAsLastSibling();
     int siblingIndex() const;

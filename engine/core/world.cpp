@@ -298,10 +298,10 @@ GameObject* World::FindById(std::uint64_t id) const {
 }
 
 void World::StartPending() {
-    // Components created during a start wait for the next frame's start step.
-    std::vector<Component*> queue;
-    queue.swap(startQueue_);
-    for (auto* c : queue) {
+    // Components created during a start wait for the next frame's start step. The batch keeps
+    // its memory from frame to frame, and so does the queue it is swapped with.
+    startBatch_.swap(startQueue_);
+    for (auto* c : startBatch_) {
         if (c->destroyed_) continue;
         if (!c->isActiveAndEnabled()) {
             // Started later, when it is first enabled and active at a start step.
@@ -311,12 +311,19 @@ void World::StartPending() {
         c->started_ = true;
         c->Start();
     }
+    startBatch_.clear();
 }
 
 void World::RunUpdates(std::uint32_t hook) {
     auto& list = hook == kHookUpdate ? updaters_ : lateUpdaters_;
     const std::size_t count = list.size();
+    // Each component and its object lie somewhere on the heap: fetch a few ahead, the component
+    // first and its object once the component is there, so that thousands of balloons do not
+    // wait on memory one after the other.
+    constexpr std::size_t kComponentsAhead = 16, kObjectsAhead = 8;
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + kComponentsAhead < list.size()) __builtin_prefetch(list[i + kComponentsAhead]);
+        if (i + kObjectsAhead < list.size()) __builtin_prefetch(list[i + kObjectsAhead]->owner_);
         Component* c = list[i];
         if (!c->started_ || !c->isActiveAndEnabled()) continue;
         if (hook == kHookUpdate) {
@@ -367,10 +374,11 @@ void World::ReleaseFreed() {
 }
 
 void World::ApplyDestroys() {
+    // The batches keep their memory from frame to frame, and so do the queues they are swapped
+    // with: removing balloons every frame allocates nothing here.
     while (!componentDestroyQueue_.empty()) {
-        std::vector<Component*> queue;
-        queue.swap(componentDestroyQueue_);
-        for (auto* c : queue) {
+        componentDestroyBatch_.swap(componentDestroyQueue_);
+        for (auto* c : componentDestroyBatch_) {
             if (c->destroyed_) continue;
             scheduler_.StopAll(*c);
             if (c->awoken_) c->OnDestroy();
@@ -381,13 +389,15 @@ void World::ApplyDestroys() {
             }
             componentListsDirty_ = true;
         }
+        componentDestroyBatch_.clear();
     }
     while (!destroyQueue_.empty()) {
-        std::vector<GameObject*> queue;
-        queue.swap(destroyQueue_);
+        destroyBatch_.swap(destroyQueue_);
+        auto& queue = destroyBatch_;
         // An object queued for removal may sit under another one that goes too: free each once,
         // through its topmost queued ancestor (every flag is read before any is changed).
-        std::vector<char> freedWithAncestor(queue.size(), 0);
+        auto& freedWithAncestor = freedWithAncestor_;
+        freedWithAncestor.assign(queue.size(), 0);
         for (std::size_t i = 0; i < queue.size(); ++i) {
             for (auto* p = queue[i]->parent_; p && !freedWithAncestor[i]; p = p->parent_) {
                 freedWithAncestor[i] = p->destroyPending_ ? 1 : 0;
@@ -396,6 +406,7 @@ void World::ApplyDestroys() {
         for (std::size_t i = 0; i < queue.size(); ++i) {
             if (!freedWithAncestor[i]) FreeTree(*queue[i]);
         }
+        queue.clear();
     }
     ReleaseFreed();
 }
@@ -452,6 +463,7 @@ void World::RunFrame(double unscaledDt) {
         if (timed) onPhase(p);
     };
     phase(FramePhase::Input);
+    if (onFrameStart) onFrameStart();
     time_.BeginFrame(unscaledDt);
     input_.BeginFrame();       // 1. input
     uiPointer_->Step(*this);   //    buttons under the fingers

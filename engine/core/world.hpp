@@ -100,6 +100,8 @@ class World {
     void RunFrame(double unscaledDt);
     // Called between the late step and the end-of-frame waits (the window draws there).
     std::function<void()> onRender;
+    // Called as each frame begins, before input: the network client takes in finished transfers.
+    std::function<void()> onFrameStart;
     // Called once each frame after the destroys, loads and preference commit.
     std::function<void()> onFrameEnd;
     // Called as each step of the frame begins, then with FramePhase::Done, for profilers and
@@ -188,6 +190,11 @@ class World {
     std::vector<std::unique_ptr<GameObject>> graveyard_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
+    // What the start and destroy steps work through while their queues fill up again.
+    std::vector<Component*> startBatch_;
+    std::vector<GameObject*> destroyBatch_;
+    std::vector<Component*> componentDestroyBatch_;
+    std::vector<char> freedWithAncestor_;
     std::vector<bool> pendingAppPause_;
 
     Time time_;

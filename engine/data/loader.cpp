@@ -57,6 +57,11 @@ class Builder {
         if (!data.is_object()) {
             throw DataError(label_ + ": under '" + parentPath + "': an object must be {...}");
         }
+        if (data.contains("name") && !data["name"].is_string()) {
+            throw DataError(label_ + ": under '" + parentPath +
+                            "': field 'name': expected a string, not " +
+                            detail::Describe(data["name"]));
+        }
         const std::string name = data.value("name", std::string());
         const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         if (name.empty()) Fail(path, "field 'name': every object needs a name");

@@ -94,14 +94,22 @@ void FetchObject(const GameObject* object) {
         __builtin_prefetch(bytes + offset);
 }
 
+const GameObject* FirstActive(const GameObject* object) {
+    while (object && !object->activeInHierarchy())
+        object = object->nextSibling();
+    return object;
+}
+
 }  // namespace
 
-void PhysicsWorld::Follow(const GameObject& object) {
-    // Line the last trail up with this object: objects added or removed since shift it.
+inline void PhysicsWorld::Follow(const GameObject& object) {
     const std::uint32_t slot = World::SlotOf(object);
     if (slot >= trailPlace_.size()) trailPlace_.resize(slot + 1, kNoPlace);
-    const std::uint32_t place = trailPlace_[slot];
-    if (place < lastTrail_.size() && lastTrail_[place] == &object) lastTrailAt_ = place;
+    // Line the last trail up with this object: objects added or removed since shift it.
+    if (lastTrailAt_ >= lastTrail_.size() || lastTrail_[lastTrailAt_] != &object) {
+        const std::uint32_t place = trailPlace_[slot];
+        if (place < lastTrail_.size() && lastTrail_[place] == &object) lastTrailAt_ = place;
+    }
     trailPlace_[slot] = static_cast<std::uint32_t>(trail_.size());
     trail_.push_back(&object);
     if (const std::size_t ahead = lastTrailAt_ + kTrailLead; ahead < lastTrail_.size())
@@ -109,19 +117,42 @@ void PhysicsWorld::Follow(const GameObject& object) {
     ++lastTrailAt_;
 }
 
-void PhysicsWorld::Walk(const GameObject& object, const Vec3& parentPosition,
-                        const Vec3& parentScale, int& order) {
-    Follow(object);
-    const Vec3 position = parentPosition + object.localPosition() * parentScale;
-    const Vec3 scale = parentScale * object.localScale();
-    const int myOrder = order++;
-    if (object.colliderCount() > 0) {
-        const std::uint32_t slot = World::SlotOf(object);
-        if (slot >= placements_.size()) placements_.resize(slot + 1);
-        placements_[slot] = {position, scale, myOrder, step_};
-    }
-    for (auto* child = object.firstChild(); child; child = child->nextSibling()) {
-        if (child->activeInHierarchy()) Walk(*child, position, scale, order);
+void PhysicsWorld::Walk(const GameObject& holder, int& order) {
+    // Depth first in hierarchy order, without recursion: down to the first active child, else on
+    // to the next active sibling, else back up. frames_[d] is the world transform at depth d.
+    const Frame root{{0, 0, 0}, {1, 1, 1}};
+    const GameObject* object = FirstActive(holder.firstChild());
+    std::size_t depth = 0;
+    while (object) {
+        Follow(*object);
+        if (frames_.size() <= depth) frames_.resize(depth + 1);
+        const Frame& up = depth == 0 ? root : frames_[depth - 1];
+        Frame& here = frames_[depth];
+        here.position = up.position + object->localPosition() * up.scale;
+        here.scale = up.scale * object->localScale();
+        const int myOrder = order++;
+        if (object->colliderCount() > 0) {
+            const std::uint32_t slot = World::SlotOf(*object);
+            if (slot >= placements_.size()) placements_.resize(slot + 1);
+            placements_[slot] = {here.position, here.scale, myOrder, step_};
+        }
+        if (const GameObject* child = FirstActive(object->firstChild())) {
+            object = child;
+            ++depth;
+            continue;
+        }
+        for (;;) {
+            if (const GameObject* next = FirstActive(object->nextSibling())) {
+                object = next;
+                break;
+            }
+            if (depth == 0) {
+                object = nullptr;
+                break;
+            }
+            object = object->parent();
+            --depth;
+        }
     }
 }
 
@@ -136,12 +167,8 @@ void PhysicsWorld::Step() {
     trail_.clear();
     lastTrailAt_ = 0;
     int order = 0;
-    const Vec3 origin{0, 0, 0}, unit{1, 1, 1};
-    for (auto* holder : {&world.sceneRoot(), &world.keptRoot()}) {
-        for (auto* root = holder->firstChild(); root; root = root->nextSibling()) {
-            if (root->activeInHierarchy()) Walk(*root, origin, unit, order);
-        }
-    }
+    Walk(world.sceneRoot(), order);
+    Walk(world.keptRoot(), order);
 
     const std::size_t n = colliders_.size();
     for (std::size_t i = 0; i < n; ++i) {

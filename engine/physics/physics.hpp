@@ -90,7 +90,6 @@ class PhysicsWorld {
     struct Bounds {
         float minX, minY, maxX, maxY;
     };
-    static Bounds BoundsOf(const Collider2D& c);
     struct TriggerState {
         Collider2D* trigger;
         std::vector<std::uint64_t> inside;  // serials of colliders overlapping at the last step
@@ -103,10 +102,17 @@ class PhysicsWorld {
         int drawOrder = 0;
         std::uint32_t step = 0;  // the step that wrote it
     };
-    void Walk(const GameObject& object, const Vec3& parentPosition, const Vec3& parentScale,
-              int& order);
-    void Follow(const GameObject& object);
+    struct Frame {
+        Vec3 position;
+        Vec3 scale;
+    };
+
+    static Bounds BoundsOf(const Collider2D& c);
     bool Live(const Collider2D& c) const;
+    // Places every active object under a holder that carries colliders, numbering the objects in
+    // hierarchy order.
+    void Walk(const GameObject& holder, int& order);
+    void Follow(const GameObject& object);
     // Puts in candidates_ the places of the colliders whose packed bounds are not `outside`, in
     // list order, and returns how many there are.
     template <class Outside>
@@ -119,6 +125,7 @@ class PhysicsWorld {
     std::vector<Collider2D*> enteredZone_;
     mutable std::vector<std::uint32_t> candidates_;  // scratch of Gather (the engine is one thread)
     std::vector<Placement> placements_;
+    std::vector<Frame> frames_;  // the walk's world transforms, by depth
     std::uint32_t step_ = 0;
 
     // The walk of the hierarchy is a chain of reads that each wait for the one before (child,

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -14,8 +15,21 @@ namespace engine {
 // else the first active one in the scene, else the type's class-wide operation.
 class Button : public Component {
   public:
+    Button() { Live().push_back(this); }
+    Button(const Button& other)
+        : Component(other), onClick(other.onClick), interactable(other.interactable) {
+        Live().push_back(this);
+    }
+    ~Button() override { std::erase(Live(), this); }
+
     std::vector<std::string> onClick;
     bool interactable = true;
+
+    // Every button that exists, so that a touch looks at buttons only, not the whole scene.
+    static std::vector<Button*>& Live() {
+        static std::vector<Button*> buttons;
+        return buttons;
+    }
 
     // What a pointer's click does: nothing unless the button can be pressed. Returns whether the
     // press reached the entry points.

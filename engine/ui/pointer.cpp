@@ -27,8 +27,9 @@ bool Covers(const GameObject& object, Vec2 world) {
 bool TakesPointer(const GameObject& object) {
     const auto* group = object.GetComponent<CanvasGroup>();
     const auto* image = object.GetComponent<Image>();
-    const bool takes =
-        (group && group->blocksRaycasts) || (image && image->enabled && image->raycastTarget);
+    // A picture that can't be seen (alpha 0: a popup's dimmer before it arrives) lets touches pass.
+    const bool visibleImage = image && image->enabled && image->raycastTarget && image->color.a > 0;
+    const bool takes = (group && group->blocksRaycasts) || visibleImage;
     if (!takes) return false;
     for (auto* p = object.parent(); p; p = p->parent()) {
         if (auto* above = p->GetComponent<CanvasGroup>(); above && !above->blocksRaycasts)
@@ -42,29 +43,36 @@ bool TakesPointer(const GameObject& object) {
 Button* UiPointer::ButtonAt(World& world, Vec2 screen) {
     auto* camera = Camera::main();
     if (!camera) return nullptr;
-    const Vec3 point = camera->ScreenToWorldPoint({screen.x, screen.y, 0});
+    const Vec3 world3 = camera->ScreenToWorldPoint({screen.x, screen.y, 0});
+    const Vec2 point{world3.x, world3.y};
+    // Most touches land on the play field: look at the buttons first, and at the rest of the
+    // scene only when one is under the finger.
+    bool any = false;
+    for (auto* button : Button::Live()) {
+        if (&button->gameObject().world() == &world && button->IsInteractable() &&
+            Covers(button->gameObject(), point)) {
+            any = true;
+            break;
+        }
+    }
+    if (!any) return nullptr;
     Button* top = nullptr;
-    // Hierarchy order is drawing order: the last button found is the one on top.
+    // Hierarchy order is drawing order: the last button found is the one on top, and whatever
+    // takes the pointer after it covers it.
     std::vector<GameObject*> stack;
     const auto roots = world.Roots();
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
-        stack.push_back(*it);
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
     while (!stack.empty()) {
         auto* o = stack.back();
         stack.pop_back();
         if (!o->activeInHierarchy()) continue;
-        const Vec2 at{point.x, point.y};
         if (auto* button = o->GetComponent<Button>();
-            button && button->IsInteractable() && Covers(*o, at)) {
+            button && button->IsInteractable() && Covers(*o, point)) {
             top = button;
-        } else if (top && !o->IsChildOf(&top->gameObject()) && TakesPointer(*o) && Covers(*o, at)) {
+        } else if (top && !o->IsChildOf(&top->gameObject()) && TakesPointer(*o) && Covers(*o, point)) {
             top = nullptr;  // something drawn over the button takes the touch
         }
-        std::vector<GameObject*> children;
-        for (auto* c = o->firstChild(); c; c = c->nextSibling())
-            children.push_back(c);
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            stack.push_back(*it);
+        for (auto* c = o->lastChild(); c; c = c->previousSibling()) stack.push_back(c);
     }
     return top;
 }

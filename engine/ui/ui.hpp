@@ -33,7 +33,8 @@ class Image : public Component {
     float fillAmount = 1;
     bool filled = false;
     bool preserveAspect = false;
-    bool raycastTarget = true;  // takes the pointer: buttons drawn under it can't be pressed there
+    // Takes the pointer while it can be seen: buttons drawn under it can't be pressed there.
+    bool raycastTarget = true;
 };
 
 // The user-interface root. Its local units are layout units of a reference screen; it places and

@@ -2,17 +2,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/loader.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/log/log.hpp"
+#include "engine/net/http.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/system/system.hpp"
@@ -79,11 +83,10 @@ class Session {
 
     void Start() {
         // The device: the wall clock runs on from --now with the game's unscaled time (the
-        // machine's clock without it), the culture is --locale's, links go to the trace.
-        if (options_.locale)
-            culture_ = engine::FixedCulture(*engine::CultureForLocale(*options_.locale));
-        if (options_.now) wallClock_.Set(*engine::LocalDateTime::ParseIso(*options_.now));
-        device_.emplace(&wallClock_, &culture_, &urlOpener_);
+        // machine's clock without it), the culture is --locale's (invariant without it, so that
+        // a run does not depend on the machine), links go to the trace.
+        device_.emplace(
+            options_, [this] { return world_.time().unscaledTime(); }, &urlOpener_);
         PrepareWorld(world_, options_);
         world_.screen() = {options_.screenWidth.value_or(1080),
                            options_.screenHeight.value_or(1920)};
@@ -148,7 +151,28 @@ class Session {
             *value);
     }
 
+    // While a request is out, frames keep to their step in real time, so that the countdown that
+    // bounds it means what it would on a device; otherwise they run as fast as they can.
+    void PaceWhileFetching(double dt) {
+        using Clock = std::chrono::steady_clock;
+        if (engine::Http::InFlight() == 0) {
+            pacing_ = false;
+            return;
+        }
+        const auto step = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(std::max(dt, 0.0)));
+        const auto now = Clock::now();
+        if (pacing_ && now < nextFrameAt_) {
+            std::this_thread::sleep_until(nextFrameAt_);
+            nextFrameAt_ += step;
+        } else {
+            nextFrameAt_ = now + step;
+        }
+        pacing_ = true;
+    }
+
     void RunFrame(double dt) {
+        PaceWhileFetching(dt);
         for (auto& apply : pendingState_)
             apply();
         pendingState_.clear();
@@ -245,7 +269,7 @@ class Session {
     void Do(const Clock& c, const ScriptLine& line) {
         const auto reading = engine::LocalDateTime::ParseIso(c.when);
         if (!reading) throw ScriptError(line.number, "clock has no such date or time", line.text);
-        pendingState_.push_back([this, when = *reading] { wallClock_.Set(when); });
+        pendingState_.push_back([this, when = *reading] { device_->wallClock().Set(when); });
     }
     void Do(const Call& c, const ScriptLine& line) {
         const auto* type = FindType(c.type, line);
@@ -344,28 +368,7 @@ class Session {
     // A path from a root of the active scene or of the kept objects, first match at each step, or
     // #ID for the object with that dump id.
     GameObject* Resolve(const std::string& path, const ScriptLine& line) const {
-        GameObject* found = nullptr;
-        if (!path.empty() && path[0] == '#') {
-            found = world_.FindById(std::stoull(path.substr(1)));
-        } else {
-            const auto names = SplitPath(path);
-            for (auto* root : world_.Roots()) {
-                if (!names.empty() && root->name() == names[0]) {
-                    found = root;
-                    break;
-                }
-            }
-            for (std::size_t i = 1; found && i < names.size(); ++i) {
-                GameObject* next = nullptr;
-                for (auto* c = found->firstChild(); c; c = c->nextSibling()) {
-                    if (c->name() == names[i]) {
-                        next = c;
-                        break;
-                    }
-                }
-                found = next;
-            }
-        }
+        GameObject* found = FindByPath(world_, path);
         if (!found) throw ScriptError(line.number, "no object at path '" + path + "'", line.text);
         return found;
     }
@@ -398,10 +401,10 @@ class Session {
     bool inFrame_ = false;
     bool quit_ = false;
     bool stagingPrefs_ = false;
+    bool pacing_ = false;
+    std::chrono::steady_clock::time_point nextFrameAt_;
     TracedUrlOpener urlOpener_{*this};
-    engine::SetWallClock wallClock_{[this] { return world_.time().unscaledTime(); }};
-    engine::FixedCulture culture_;
-    std::optional<engine::ScopedSystemBackends> device_;
+    std::optional<Device> device_;
     // Last, so that it goes first: the scene's destroy hooks still reach sound, store and trace.
     engine::World world_;
 };
@@ -442,21 +445,8 @@ int Run(const Options& options, std::istream* scriptOverride, std::ostream* trac
             script = &scriptFile;
         }
     }
-    if (options.feedUrl || options.probeUrl) {
-        std::cerr << "pufterin: --feed-url and --probe-url are not supported yet\n";
-        return 2;
-    }
-    if (options.now && !engine::LocalDateTime::ParseIso(*options.now)) {
-        std::cerr << "pufterin: --now must be YYYY-MM-DDTHH:MM:SS, optionally with fractional "
-                     "seconds, and a real date and time, not '"
-                  << *options.now << "'\n";
-        return 2;
-    }
-    if (options.locale && !engine::CultureForLocale(*options.locale)) {
-        std::cerr << "pufterin: --locale: no culture for '" << *options.locale << "'; known:";
-        for (const auto& name : engine::KnownLocales())
-            std::cerr << ' ' << name;
-        std::cerr << '\n';
+    if (const auto problem = CheckDeviceOptions(options); !problem.empty()) {
+        std::cerr << "pufterin: " << problem << '\n';
         return 2;
     }
     try {

@@ -269,7 +269,7 @@ class LineParser {
         const std::string_view word = Need(what);
         const std::optional<double> value = ToNumber(word);
         if (!value) Fail(what + " must be a number, not " + Quote(word));
-        if (std::abs(*value) > double{std::numeric_limits<float>::max()}) {
+        if (std::abs(*value) > static_cast<double>(std::numeric_limits<float>::max())) {
             Fail(what + " is out of range: " + Quote(word));
         }
         return static_cast<float>(*value);

@@ -62,6 +62,18 @@ void Recorder::SetScreen(engine::Screen screen) {
                   : 1.0f;
 }
 
+void Recorder::SetReplayScreen(engine::Screen screen) {
+    first_.width = screen.width;
+    first_.height = screen.height;
+    SetScreen(screen);
+}
+
+void Recorder::Click(const std::string& path) {
+    // A path with a space in one of its names goes in double quotes.
+    const bool quote = path.find_first_of(" \t\"") != std::string::npos;
+    std::fprintf(out_, "click %s\n", quote ? nlohmann::json(path).dump().c_str() : path.c_str());
+}
+
 void Recorder::Input(const InputEvent& event) {
     const double x = static_cast<double>(event.position.x * scaleX_);
     const double y = static_cast<double>(event.position.y * scaleY_);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "engine/core/world.hpp"
 #include "platform/headless/runner.hpp"
@@ -28,7 +29,11 @@ class Recorder {
     // Touches are written in the pixels of the screen the recording began with, so that a replay
     // at that size sees them where the player did after a resize.
     void SetScreen(engine::Screen screen);
+    // The game asked for a resolution: the replay's screen has that size from now on.
+    void SetReplayScreen(engine::Screen screen);
     void Input(const InputEvent& event);
+    // A script's `click PATH`, written as it came.
+    void Click(const std::string& path);
     void Step(double dt);
     void Quit();
 

@@ -6,20 +6,27 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/world.hpp"
 #include "engine/data/loader.hpp"
 #include "engine/log/log.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/ui/button.hpp"
 #include "platform/headless/boot.hpp"
+#include "platform/headless/script.hpp"
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/recorder.hpp"
 #include "platform/sdl/scene_renderer.hpp"
+#include "platform/sdl/script_player.hpp"
 #include "platform/sdl/touch_router.hpp"
+#include "platform/sdl/url_opener.hpp"
 
 namespace sdl {
 
@@ -60,6 +67,8 @@ void SetHints() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_APP_NAME, "Pufterin");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The screen dims as the desktop's settings say, until the game asks it to stay on.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 }
 
 // SDL and SDL_image for as long as the window lives.
@@ -87,20 +96,26 @@ struct RendererDeleter {
     void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
 };
 
-// The window's size in points: --screen when given (the player, or a picture, asks for exactly
-// that size), otherwise 540 x 960, shrunk to fit the display.
-void WindowSize(const headless::Options& options, int& width, int& height) {
-    width = options.screenWidth.value_or(kWindowWidth);
-    height = options.screenHeight.value_or(kWindowHeight);
-    if (options.screenWidth || options.screenshot) return;
+// Shrinks a window size in points, keeping its shape, until it fits the display the window is on
+// with room for the desktop's title bar and panels.
+void FitDisplay(int display, int& width, int& height) {
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+    if (SDL_GetDisplayUsableBounds(std::max(display, 0), &usable) != 0) return;
     const int roomWidth = std::max(kMinWidth, usable.w - kDisplayMargin);
     const int roomHeight = std::max(kMinHeight, usable.h - kDisplayMargin);
     const double fit = std::min(
         {1.0, static_cast<double>(roomWidth) / width, static_cast<double>(roomHeight) / height});
     width = std::max(kMinWidth, static_cast<int>(width * fit));
     height = std::max(kMinHeight, static_cast<int>(height * fit));
+}
+
+// The window's size in points: --screen when given (the player, or a picture, asks for exactly
+// that size), otherwise 540 x 960, shrunk to fit the display.
+void WindowSize(const headless::Options& options, int& width, int& height) {
+    width = options.screenWidth.value_or(kWindowWidth);
+    height = options.screenHeight.value_or(kWindowHeight);
+    if (options.screenWidth || options.screenshot) return;
+    FitDisplay(0, width, height);
 }
 
 }  // namespace
@@ -121,7 +136,16 @@ struct GameWindow::Impl {
     int drawableWidth = 0, drawableHeight = 0;
     int windowWidth = 0, windowHeight = 0;
     bool closed = false;
-    // Last, so that it goes first: the scene's destroy hooks still reach sound and store.
+    bool closing = false;  // the player closed the window
+    // Input a played script gives for the next frame.
+    std::vector<InputEvent> queued;
+    // The resolution requests and the stay-on wish of the game's screen already followed.
+    int resolutionRequests = 0;
+    bool screenKeptOn = false;
+    SdlUrlOpener opener{Warn};
+    // The wall clock, the culture and the link opener of the game.
+    std::optional<headless::Device> device;
+    // Last, so that it goes first: the scene's destroy hooks still reach sound, store and device.
     engine::World world;
 
     explicit Impl(const headless::Options& o) : options(o) {
@@ -144,8 +168,12 @@ struct GameWindow::Impl {
         scene = std::make_unique<SceneRenderer>(renderer.get(), options.dataDir);
         Layout(true);
 
+        // --now and --locale as for the headless runner; without them the machine's clock and
+        // locale. The wall clock set by --now runs on with the game's real time.
+        device.emplace(
+            options, [this] { return world.time().unscaledTime(); }, &opener,
+            headless::MachineCulture());
         headless::PrepareWorld(world, options);
-        world.screen() = {view.width, view.height};
         world.log().enabled = true;
         world.log().sink = [](const std::string& text) { std::cerr << text << '\n'; };
         world.setAudio(audio.get());
@@ -178,17 +206,47 @@ struct GameWindow::Impl {
         audio->CheckClips(world);
     }
 
-    // The drawable area (pixels, sharp on high-DPI screens) and the game's picture inside it.
-    void Layout(bool start) {
+    // The drawable area (pixels, sharp on high-DPI screens) and the game's picture inside it;
+    // the game's screen is that picture. `force` sets the screen even when the picture is the
+    // same (at the start, and after the game asked for a resolution of its own).
+    void Layout(bool force) {
         SDL_GetRendererOutputSize(renderer.get(), &drawableWidth, &drawableHeight);
         SDL_GetWindowSize(window.get(), &windowWidth, &windowHeight);
         const View fitted = FitView(drawableWidth, drawableHeight);
-        if (!start && fitted == view) return;
+        if (!force && fitted == view) return;
         view = fitted;
-        scene->SetView(view, start);
-        if (start) return;
-        world.screen() = {view.width, view.height};
-        if (recorder) recorder->SetScreen(world.screen());
+        // A picture's frames come all at once: its art is made for the new size straight away.
+        scene->SetView(view, force || options.screenshot);
+        auto& screen = world.screen();
+        screen.width = view.width;
+        screen.height = view.height;
+        if (recorder) recorder->SetScreen(screen);
+    }
+
+    // What the game asked of the screen in the frame that just ran.
+    void FollowScreen() {
+        auto& screen = world.screen();
+        const bool stayOn = screen.sleepTimeout == engine::Screen::kNeverSleep;
+        if (stayOn != screenKeptOn) {
+            if (stayOn) {
+                SDL_DisableScreenSaver();
+            } else {
+                SDL_EnableScreenSaver();
+            }
+            screenKeptOn = stayOn;
+        }
+        if (screen.resolutionRequests == resolutionRequests) return;
+        resolutionRequests = screen.resolutionRequests;
+        // The asked-for pixels as a window within the display; the picture keeps its 9:16
+        // letterbox inside it, and the game's screen follows the drawable again.
+        const double density =
+            windowWidth > 0 ? static_cast<double>(drawableWidth) / windowWidth : 1.0;
+        int width = std::max(kMinWidth, static_cast<int>(std::lround(screen.width / density)));
+        int height = std::max(kMinHeight, static_cast<int>(std::lround(screen.height / density)));
+        if (!options.screenshot) FitDisplay(SDL_GetWindowDisplayIndex(window.get()), width, height);
+        if (recorder) recorder->SetReplayScreen(screen);
+        SDL_SetWindowSize(window.get(), width, height);
+        Layout(true);
     }
 
     // Window points (the mouse) to the game's screen pixels.
@@ -215,7 +273,7 @@ struct GameWindow::Impl {
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
                 case SDL_QUIT:
-                    closed = true;
+                    closing = true;
                     break;
                 case SDL_APP_WILLENTERBACKGROUND:
                     router.Pause(true);
@@ -277,15 +335,14 @@ struct GameWindow::Impl {
         Layout(false);
         router.StartFrame();
         TakeEvents();
-        if (closed) {
+        if (closing) {
             // Closing the window is the app's quit: no further frame.
-            world.RequestQuit();
-            if (recorder) recorder->Quit();
+            Quit();
             return;
         }
         auto& input = world.input();
         bool back = false;
-        for (const auto& e : router.events()) {
+        auto take = [&](const InputEvent& e) {
             switch (e.kind) {
                 case InputEvent::Kind::TouchDown:
                     input.QueueTouchDown(e.index, e.position);
@@ -308,14 +365,28 @@ struct GameWindow::Impl {
                     break;
             }
             if (recorder) recorder->Input(e);
-        }
+        };
+        for (const auto& e : router.events())
+            take(e);
+        for (const auto& e : queued)
+            take(e);
+        queued.clear();
         if (recorder) recorder->Step(dt);
         world.RunFrame(dt);
         // The back key is released in the frame after its press, as the runner's `back` is.
         if (back) input.QueueBackUp();
         if (screenshot) Save(*screenshot);
         SDL_RenderPresent(renderer.get());
+        FollowScreen();
+        // The game's own quit (the back key's double press, a popup's exit) closes the window.
         if (world.quitRequested()) closed = true;
+    }
+
+    void Quit() {
+        if (closed) return;
+        closed = true;
+        world.RequestQuit();
+        if (recorder) recorder->Quit();
     }
 
     void Save(const std::filesystem::path& file) {
@@ -352,6 +423,24 @@ void GameWindow::SaveStill(const std::filesystem::path& file) {
     SDL_RenderPresent(impl_->renderer.get());
 }
 
+void GameWindow::QueueInput(const InputEvent& event) {
+    impl_->queued.push_back(event);
+}
+
+bool GameWindow::Click(const std::string& path) {
+    auto* object = headless::FindByPath(impl_->world, path);
+    auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
+    if (!button) return false;
+    if (impl_->recorder) impl_->recorder->Click(path);
+    // As a pointer would: a button that can't be pressed ignores the click.
+    button->Press();
+    return true;
+}
+
+void GameWindow::Quit() {
+    impl_->Quit();
+}
+
 bool GameWindow::closed() const {
     return impl_->closed;
 }
@@ -380,20 +469,42 @@ bool HasDisplay(std::string& driver) {
 
 int Play(const headless::Options& options) {
     GameWindow window(options);
-    if (options.screenshot) {
-        // The picture is of a fixed-step run, frame for frame what the headless runner's
-        // `seconds` plays from the same seed.
-        const auto frames = static_cast<std::int64_t>(
-            std::max(0.0, std::ceil(options.screenshotAt / options.dt - 1e-9)));
-        if (frames == 0) window.SaveStill(*options.screenshot);
-        for (std::int64_t i = 1; i <= frames && !window.closed(); ++i)
-            window.Frame(options.dt, i == frames ? &*options.screenshot : nullptr);
-        if (window.closed()) {
-            std::cerr << "pufterin: the game ended before " << options.screenshotAt
-                      << " s; no picture taken\n";
-            return 1;
+    std::ifstream scriptFile;
+    std::optional<ScriptPlayer> script;
+    if (!options.script.empty()) {
+        std::istream* in = &std::cin;
+        if (options.script != "-") {
+            scriptFile.open(options.script);
+            if (!scriptFile) throw RunError("can't read the script " + options.script);
+            in = &scriptFile;
         }
-        return 0;
+        script.emplace(*in, options.dt);
+    }
+    // The step of the next frame from the script, while it has frames to run.
+    auto scripted = [&]() -> std::optional<double> {
+        if (!script) return std::nullopt;
+        return script->Next(window);
+    };
+
+    if (options.screenshot) {
+        // The picture is of a fixed-step run, frame for frame what the headless runner plays
+        // from the same seed and script: taken in the frame that reaches --at seconds.
+        if (options.screenshotAt <= 0) {
+            window.SaveStill(*options.screenshot);
+            return 0;
+        }
+        double elapsed = 0;
+        while (!window.closed()) {
+            const double dt = scripted().value_or(options.dt);
+            if (window.closed()) break;
+            elapsed += dt;
+            const bool last = elapsed >= options.screenshotAt - 1e-9;
+            window.Frame(dt, last ? &*options.screenshot : nullptr);
+            if (last) return 0;
+        }
+        std::cerr << "pufterin: the game ended before " << options.screenshotAt
+                  << " s; no picture taken\n";
+        return 1;
     }
 
     using Clock = std::chrono::steady_clock;
@@ -401,7 +512,9 @@ int Play(const headless::Options& options) {
     // The first frame takes the nominal step: there is no frame before it to measure.
     std::int64_t step = static_cast<std::int64_t>(std::llround(options.dt * 1e9));
     while (!window.closed()) {
-        window.Frame(static_cast<double>(step) * 1e-9);
+        const auto dt = scripted();
+        if (window.closed()) break;
+        window.Frame(dt.value_or(static_cast<double>(step) * 1e-9));
         if (!window.vsync()) {
             const auto spent = Clock::now() - last;
             if (spent < std::chrono::nanoseconds(kPaceNs))
@@ -424,13 +537,8 @@ int Play(const headless::Options& options) {
 }  // namespace
 
 int RunWindow(const headless::Options& options) {
-    if (options.now || options.locale || options.feedUrl || options.probeUrl) {
-        std::cerr
-            << "pufterin: --now, --locale, --feed-url and --probe-url are not supported yet\n";
-        return 2;
-    }
-    if (!options.script.empty()) {
-        std::cerr << "pufterin: --script goes with --headless\n";
+    if (const auto problem = headless::CheckDeviceOptions(options); !problem.empty()) {
+        std::cerr << "pufterin: " << problem << '\n';
         return 2;
     }
     std::string driver;
@@ -441,6 +549,8 @@ int RunWindow(const headless::Options& options) {
     }
     try {
         return Play(options);
+    } catch (const headless::ScriptError& e) {
+        std::cerr << "pufterin: " << e.what() << '\n';
     } catch (const engine::DataError& e) {
         std::cerr << "pufterin: scene data: " << e.what() << '\n';
     } catch (const engine::SceneError& e) {

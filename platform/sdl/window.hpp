@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/headless/runner.hpp"
+#include "platform/sdl/touch_router.hpp"
 
 namespace engine {
 class World;
@@ -13,7 +15,9 @@ namespace sdl {
 
 // Plays the game in a window until the player closes it or the game quits. With --screenshot it
 // plays --at seconds at the fixed step instead, saves the picture and ends (no display needed).
-// Returns the process exit code.
+// With --script the script's input lines come in as the player's input, its frame lines set the
+// steps of the frames they run, and after its end the game goes on as usual. Returns the process
+// exit code.
 int RunWindow(const headless::Options& options);
 
 // The game in a window: SDL's renderer draws the scene tree, fingers and the mouse are the
@@ -36,6 +40,14 @@ class GameWindow {
     void Frame(double dt, const std::filesystem::path* screenshot = nullptr);
     // Draws the world as it stands, without running a frame, and saves the picture.
     void SaveStill(const std::filesystem::path& file);
+
+    // Input for the next frame, as if the player gave it (the lines of a played script).
+    void QueueInput(const InputEvent& event);
+    // Presses the UI button of the object at a script PATH at once, between frames, as the
+    // runner's `click` does. False when there is no such object or it has no button.
+    bool Click(const std::string& path);
+    // Ends the game as closing the window does.
+    void Quit();
 
     // The player closed the window or the game quit: no more frames.
     bool closed() const;

@@ -107,7 +107,7 @@ TEST_F(Popping, ScoresAreDoubledWhileDoublePointsLastButTheTextStillSaysOne) {
     Tap(*plain.child(0));
     EXPECT_EQ(m.pointsScored, 3);
     EXPECT_TRUE(ShowsPoints("+1"));
-    game.Seconds(m.doublePointsDuration);
+    game.Seconds(static_cast<double>(m.doublePointsDuration));
     EXPECT_FALSE(LevelManager::doublePointsActive) << "the handlers end it each frame";
     EXPECT_FALSE(m.doubleCoinsIndicator->activeSelf());
 }

@@ -181,3 +181,22 @@ TEST_F(BackKey, ElsewhereItOnlyClosesAFullyOpenPopupAndTheSecondQuickReleaseQuit
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainMenuTouches, AFingerOnAButtonPressesItThroughTheHiddenPopupsAbove) {
+    // The main menu carries popups that wait unseen (the daily reward, dialogs); a tap on a button
+    // must still reach it.
+    headless::Options options;
+    options.scene = "MainScene";
+    const auto run = testing_support::RunScript(
+        "seconds 1\n"
+        "tap-object Canvas/MainMenuPanel/Buttons/SettingsButton\n"
+        "frames 3\n"
+        "dump Canvas/SettingsPanel\n",
+        options);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(run.Events("dump")[0]["objects"][0]["active"]);
+}
+
+}  // namespace

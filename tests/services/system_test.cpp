@@ -83,7 +83,8 @@ TEST(CultureTexts, NumbersReadOnlyWithTheCulturesOwnSeparator) {
     EXPECT_EQ(engine::FormatDouble(comma, 0.0001, 15), "0,0001");
     EXPECT_EQ(engine::FormatDouble(comma, HUGE_VAL, 15), "Infinity");
     EXPECT_TRUE(std::isinf(*engine::ParseDouble(comma, "-Infinity")));
-    EXPECT_TRUE(std::isnan(*engine::ParseDouble(comma, engine::FormatDouble(comma, NAN, 15))));
+    EXPECT_TRUE(
+        std::isnan(*engine::ParseDouble(comma, engine::FormatDouble(comma, std::nan(""), 15))));
 }
 
 TEST(CultureTexts, LocaleNamesAsPlatformsReportThem) {

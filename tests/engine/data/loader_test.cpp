@@ -176,6 +176,10 @@ TEST_F(Loader, ABadFileIsRefusedWithFileObjectAndField) {
          Json::parse(R"({"objects": [{"name": "Board",
                          "components": [{"type": "Gadget", "target": "Board/Nope"}]}]})"),
          {"'Board'", "'Gadget.target'", "Board/Nope"}},
+        // A name that is no text came out of the loader as a JSON type error (found by fuzzing).
+        {"typed_in.json",
+         Json::parse(R"({"objects": [{"name": "Board", "children": [{"name": []}]}]})"),
+         {"'Board'", "'name'", "expected a string", "[]"}},
     };
     for (const auto& c : cases) {
         engine::World w;

@@ -313,13 +313,20 @@ Sequence Outer(Runner* runner) {
 }
 
 // The balloon spawner's pattern: each round waits, spawns, then starts the next round under the
-// same name.
+// same name. (clang 14 takes the call of itself for endless recursion; the wait comes first.)
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winfinite-recursion"
+#endif
 Sequence Spawner(Runner* runner, int* spawned) {
     co_await engine::WaitForSeconds(0.25f);
     ++*spawned;
     Note("spawn");
     runner->StartCoroutine("Spawn", Spawner(runner, spawned));
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 TEST_F(Sequences, MayStopThemselvesOrStartOthersFromInside) {
     auto& runner = MakeRunner("Runner");

@@ -25,13 +25,6 @@ using Json = nlohmann::json;
 using testing_support::RunResult;
 using testing_support::RunScript;
 
-// Every object of a dump by id.
-void Index(const Json& object, std::map<std::uint64_t, Json>& out) {
-    out[object["id"].get<std::uint64_t>()] = object;
-    for (const auto& c : object["children"])
-        Index(c, out);
-}
-
 TEST(Runner, ThreeSecondsOfLevelShowTheCountdownAndRisingBalloonsOfEveryShape) {
     headless::Options options;
     options.seed = 7;

@@ -1,24 +1,35 @@
 // The window front end, off screen: its picture against the headless dump of the same game, the
-// touch numbering of fingers and the mouse, and recordings that replay headless.
+// touch numbering of fingers and the mouse, recordings and scripts that play as headless runs do,
+// the device it gives the game (links, culture, clock) and what the game asks of the window.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/world.hpp"
+#include "engine/system/system.hpp"
 #include "engine/ui/ui.hpp"
 #include "platform/headless/dump.hpp"
 #include "platform/headless/runner.hpp"
+#include "platform/headless/script.hpp"
+#include "platform/sdl/script_player.hpp"
 #include "platform/sdl/window.hpp"
+#include "screens/app_objects.hpp"
+#include "screens/sound_manager.hpp"
 #include "tests/engine/prefs/temp_dir.hpp"
 
 extern char** environ;
@@ -33,6 +44,11 @@ class WindowTest : public ::testing::Test {
         // No display and no sound card: SDL draws off screen and mixes into nothing.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override {
+        // Class-wide switches outlive a run in one process: back as a fresh start finds them.
+        game::SoundManager::soundOn = 1;
+        game::GlobalVariables::quitGame = false;
     }
 
     headless::Options Options(const std::string& scene, std::uint32_t seed) const {
@@ -353,6 +369,256 @@ TEST_F(WindowTest, RecordedPlayReplaysHeadlessToTheSameGame) {
     int differences = 0;
     for (const char* key : {"scene", "timeScale", "screen", "statics", "objects"})
         ExpectSameGame(played[key], replayed[key], offset, key, differences);
+}
+
+// Plays `script` in the window as `--script` does, to its end, and returns the window's dump.
+Json PlayScript(sdl::GameWindow& window, const std::string& script, double dt) {
+    std::istringstream in(script);
+    sdl::ScriptPlayer player(in, dt);
+    while (const auto step = player.Next(window))
+        window.Frame(*step);
+    return headless::DumpWorld(window.world());
+}
+
+TEST_F(WindowTest, AScriptPlaysInTheWindowAsTheRunnerPlaysItAndItsBadLinesStopIt) {
+    // The settings panel opened by its button and its sound switched off, taps, and a finger
+    // that lands, slides and lifts, at uneven steps.
+    const std::string script =
+        "seconds 1\n"
+        "click Canvas/MainMenuPanel/Buttons/SettingsButton\n"
+        "seconds 1.5\n"
+        "tap 270 900\n"
+        "frames 2\n"
+        "tap-object Canvas/SettingsPanel/Panel/CloseButton\n"
+        "click Canvas/SettingsPanel/Panel/SoundSwitch\n"
+        "step 0.02\n"
+        "touch 1 down 100 700\n"
+        "step 0.03\n"
+        "touch 1 move 120 650\n"
+        "frames 1\n"
+        "touch 1 up\n"
+        "seconds 1\n";
+    Json played;
+    {
+        sdl::GameWindow window(Options("MainScene", 3));
+        played = PlayScript(window, script, 1.0 / 60);
+    }
+    // The switch is class-wide: put it back as a fresh start of the game finds it.
+    game::SoundManager::soundOn = 1;
+    const auto replayed = LastDump(Headless(Options("MainScene", 3), script + "dump\n"));
+    ASSERT_FALSE(replayed.is_null());
+    const auto offset = replayed["objects"][0]["id"].get<std::int64_t>() -
+                        played["objects"][0]["id"].get<std::int64_t>();
+    int differences = 0;
+    for (const char* key : {"scene", "timeScale", "screen", "statics", "objects"})
+        ExpectSameGame(played[key], replayed[key], offset, key, differences);
+    EXPECT_EQ(played["statics"]["SoundManager"]["soundOn"], 0) << "the switch was pressed";
+
+    const struct {
+        const char* script;
+        const char* problem;
+    } bad[] = {
+        {"frames 2\ndump\n", "script line 2: this line goes with --headless"},
+        {"click Canvas/NoSuchButton\n", "script line 1: no button at path"},
+        {"tap-object Nowhere\n", "script line 1: no object at path"},
+        {"frames two\n", "script line 1:"},
+    };
+    sdl::GameWindow window(Options("MainScene", 3));
+    for (const auto& c : bad) {
+        try {
+            PlayScript(window, c.script, 1.0 / 60);
+            ADD_FAILURE() << "no error for " << c.script;
+        } catch (const headless::ScriptError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.problem, 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST_F(WindowTest, TheGamesOwnQuitClosesTheWindowAndNoFrameRunsAfterIt) {
+    const struct {
+        const char* scene;
+        const char* script;
+        bool quitGame;  // a popup's exit: GlobalVariables.quitGame set
+        bool quits;
+    } cases[] = {
+        {"MainScene", "frames 3\nback\nframes 3\n", false, true},
+        {"Level", "frames 10\nback\nframes 40\n", false, false},
+        {"Level", "frames 10\nback\nframes 3\nback\nframes 3\n", false, true},
+        {"Level", "frames 10\nback\nframes 3\n", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + ": " + c.script);
+        game::GlobalVariables::quitGame = c.quitGame;
+        bool headlessQuit = false;
+        for (const auto& event : Headless(Options(c.scene, 5), c.script))
+            headlessQuit = headlessQuit || event["event"] == "quit";
+        game::GlobalVariables::quitGame = c.quitGame;
+        sdl::GameWindow window(Options(c.scene, 5));
+        PlayScript(window, c.script, 1.0 / 60);
+        game::GlobalVariables::quitGame = false;
+        EXPECT_EQ(headlessQuit, c.quits);
+        EXPECT_EQ(window.closed(), c.quits);
+        EXPECT_EQ(window.world().quitRequested(), c.quits);
+        const auto frames = window.world().time().frameCount();
+        window.Frame(1.0 / 60);
+        EXPECT_EQ(window.world().time().frameCount(), frames + (c.quits ? 0 : 1));
+    }
+}
+
+// The game's window: the only one the test has open.
+SDL_Window* OpenWindow() {
+    for (Uint32 id = 1; id < 1000; ++id) {
+        if (auto* w = SDL_GetWindowFromID(id)) return w;
+    }
+    return nullptr;
+}
+
+TEST_F(WindowTest, TheScreenStaysOnWhenTheGameAsksAndTheWindowTakesTheResolutionItAsksFor) {
+    auto options = Options("Intro", 1);
+    // A picture run: the window is sized exactly, not fitted to the off-screen display.
+    options.screenshot = dir / "unused.png";
+    sdl::GameWindow window(options);
+    auto& world = window.world();
+    auto& screen = world.screen();
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "before the game asks, the screen may sleep";
+    window.Frame(1.0 / 60);
+    ASSERT_EQ(screen.sleepTimeout, engine::Screen::kNeverSleep) << "the sound manager's start";
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+
+    const struct {
+        int width, height;     // asked for
+        int windowW, windowH;  // the window's size afterwards
+        int screenW, screenH;  // the game's screen: the 9:16 picture inside it
+    } requests[] = {
+        {720, 1280, 720, 1280, 720, 1280},
+        {800, 1280, 800, 1280, 720, 1280},
+        {540, 960, 540, 960, 540, 960},
+    };
+    for (const auto& r : requests) {
+        screen.SetResolution(r.width, r.height, true);
+        window.Frame(1.0 / 60);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(OpenWindow(), &w, &h);
+        EXPECT_EQ(w, r.windowW);
+        EXPECT_EQ(h, r.windowH);
+        EXPECT_EQ(screen.width, r.screenW) << "asked for " << r.width << " x " << r.height;
+        EXPECT_EQ(screen.height, r.screenH);
+        const auto picture = dir / ("at-" + std::to_string(r.width) + ".png");
+        window.Frame(1.0 / 60, &picture);
+        const Picture saved(picture);
+        ASSERT_TRUE(saved.ok());
+        EXPECT_EQ(saved.width(), r.windowW);
+        EXPECT_EQ(saved.height(), r.windowH);
+    }
+
+    // The player resizes the window: the screen follows the drawable again, and still stays on.
+    SDL_SetWindowSize(OpenWindow(), 450, 800);
+    window.Frame(1.0 / 60);
+    EXPECT_EQ(screen.width, 450);
+    EXPECT_EQ(screen.height, 800);
+    EXPECT_EQ(screen.sleepTimeout, engine::Screen::kNeverSleep);
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+
+    screen.sleepTimeout = 30;
+    window.Frame(1.0 / 60);
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "the game lets the screen sleep again";
+}
+
+// Sets environment variables for as long as it lives; a null value unsets one.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+            if (value) {
+                setenv(name, value, 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(WindowTest, TheCultureIsTheLocaleOptionsElseTheMachinesAndTheClockRunsOnFromNow) {
+    const struct {
+        const char* option;   // --locale
+        const char* all;      // LC_ALL
+        const char* numeric;  // LC_NUMERIC
+        const char* lang;     // LANG
+        const char* culture;
+    } cases[] = {
+        {"de_DE.UTF-8", "fr_FR.UTF-8", nullptr, "en_US.UTF-8", "de-DE"},
+        {nullptr, nullptr, nullptr, "de_DE.UTF-8", "de-DE"},
+        {nullptr, "en_US.UTF-8", "fr_FR.UTF-8", "de_DE.UTF-8", "en-US"},
+        {nullptr, nullptr, "fr_FR.UTF-8", "de_DE.UTF-8", "fr-FR"},
+        {nullptr, "", nullptr, "C.UTF-8", ""},
+        {nullptr, nullptr, nullptr, "xx_QQ.UTF-8", ""},
+        {nullptr, nullptr, nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("--locale ") + (c.option ? c.option : "-") + ", LC_ALL " +
+                     (c.all ? c.all : "-") + ", LANG " + (c.lang ? c.lang : "-"));
+        const ScopedEnvironment environment(
+            {{"LC_ALL", c.all}, {"LC_NUMERIC", c.numeric}, {"LANG", c.lang}});
+        auto options = Options("Intro", 1);
+        if (c.option) options.locale = c.option;
+        options.now = "2026-02-28T23:59:59.5";
+        sdl::GameWindow window(options);
+        EXPECT_EQ(engine::System().culture().formats().name, c.culture);
+        EXPECT_EQ(engine::System().wallClock().Now(),
+                  *engine::LocalDateTime::ParseIso("2026-02-28T23:59:59.5"));
+        for (int i = 0; i < 4; ++i)
+            window.Frame(0.25);
+        EXPECT_EQ(engine::System().wallClock().Now(),
+                  *engine::LocalDateTime::ParseIso("2026-03-01T00:00:00.5"));
+    }
+    EXPECT_EQ(engine::System().culture().formats().name, "")
+        << "a closed window leaves the invariant culture behind";
+}
+
+TEST_F(WindowTest, LinksGoToTheSystemsOpenerAsOneArgumentNeverThroughAShell) {
+    // A stand-in for the desktop's opener that reports its arguments through a pipe.
+    const auto pipe = dir / "opened";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const auto opener = dir / "xdg-open";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << pipe.string() << "'\n";
+    }
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const std::string path = dir.path().string() + ":" + std::getenv("PATH");
+    const ScopedEnvironment environment({{"PATH", path.c_str()}});
+
+    sdl::GameWindow window(Options("Intro", 1));
+    // What a shell would take apart or run.
+    const std::string url = "https://example.com/a?b=1&c=$(touch${IFS}x);d=`id`|e'f\"g";
+    ASSERT_TRUE(engine::OpenUrl(url));
+    const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    pollfd ready{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 20000), 1) << "the opener never ran";
+    std::string seen;
+    char buffer[512];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        seen.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    EXPECT_EQ(seen, "1|" + url);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "x"));
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+// The cost of popping: ten fingers landing at once over a stack of balloons, and a bomb blast among
+// many balloons and toys. Each iteration builds its field outside the timed part, then times the
+// one frame in which the touches land (hit resolution, the pops, their sequences and feedback).
+#include <benchmark/benchmark.h>
+
+#include "engine/core/world.hpp"
+#include "engine/random/random.hpp"
+#include "engine/sequence/scheduler.hpp"
+#include "engine/ui/ui.hpp"
+#include "gameplay/baloon.hpp"
+#include "gameplay/level_manager.hpp"
+#include "testing/game_world.hpp"
+
+namespace {
+
+using testing_support::GameWorld;
+
+// A Level with no balloons of its own: the benchmark places every one.
+std::unique_ptr<GameWorld> QuietLevel() {
+    auto game = std::make_unique<GameWorld>("Level", 3);
+    auto& controller = *game::LevelManager::levelManager.get();
+    game->world().scheduler().Stop(controller, "SpawnBaloon");
+    game->Frames(1);
+    return game;
+}
+
+engine::GameObject& Place(GameWorld& game, int type, float x, float y) {
+    auto& b = game.SpawnBaloon(type, {x, y, 0});
+    b.GetComponent<game::Baloon>()->movingSpeed = 0;
+    return b;
+}
+
+void TouchAll(GameWorld& game, const std::vector<engine::Vec2>& points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        game.world().input().QueueTouchDown(static_cast<int>(i), points[i]);
+    }
+}
+
+// Frames that let the placed field settle: shapes taken, lists grown, memory reused.
+void Settle(GameWorld& game) {
+    game.Frames(4);
+}
+
+// The frame that is measured, kept apart so that a profiler can be pointed at it alone.
+[[gnu::noinline]] void TimedFrame(GameWorld& game) {
+    game.Frames(1);
+}
+
+engine::Vec2 ScreenOf(const engine::GameObject& object) {
+    const auto p = engine::Camera::main()->WorldToScreenPoint(object.position());
+    return {p.x, p.y};
+}
+
+// Ten fingers landing on one spot over `range(0)` balloons stacked there: every balloon pops.
+void BM_TenFingersOverAStack(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto game = QuietLevel();
+        engine::GameObject* top = nullptr;
+        for (int i = 0; i < count; ++i)
+            top = &Place(*game, game::kPlain, 0, 0);
+        Settle(*game);
+        TouchAll(*game, std::vector<engine::Vec2>(10, ScreenOf(*top->child(0))));
+        state.ResumeTiming();
+        TimedFrame(*game);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(game::LevelManager::levelManager->pointsScored);
+        game.reset();
+        state.ResumeTiming();
+    }
+    state.counters["balloons"] = count;
+}
+
+// Ten fingers each landing on its own balloon among `range(0)` spread over the field.
+void BM_TenFingersOverAField(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto game = QuietLevel();
+        auto& random = game->world().random();
+        std::vector<engine::GameObject*> placed;
+        for (int i = 0; i < count; ++i) {
+            placed.push_back(&Place(*game, game::kPlain, random.Range(-500.0f, 500.0f),
+                                    random.Range(-800.0f, 700.0f)));
+        }
+        Settle(*game);
+        std::vector<engine::Vec2> points;
+        for (int f = 0; f < 10; ++f)
+            points.push_back(ScreenOf(*placed[static_cast<std::size_t>(f)]->child(0)));
+        TouchAll(*game, points);
+        state.ResumeTiming();
+        TimedFrame(*game);
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+    state.counters["balloons"] = count;
+}
+
+// A bomb popped in the middle of `range(0)` balloons and falling toys, a tenth of them bombs.
+void BM_BombBlast(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto game = QuietLevel();
+        auto& random = game->world().random();
+        for (int i = 0; i < count; ++i) {
+            const int type = i % 10 == 0 ? game::kBomb : (i % 3 == 0 ? game::kToy : game::kPlain);
+            Place(*game, type, random.Range(-520.0f, 520.0f), random.Range(-900.0f, 900.0f));
+        }
+        auto& bomb = Place(*game, game::kBomb, 0, 0);
+        Settle(*game);
+        TouchAll(*game, {ScreenOf(*bomb.child(0))});
+        state.ResumeTiming();
+        TimedFrame(*game);
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+    state.counters["things"] = count;
+}
+
+}  // namespace
+
+BENCHMARK(BM_TenFingersOverAStack)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(30);
+BENCHMARK(BM_TenFingersOverAField)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(30);
+BENCHMARK(BM_BombBlast)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK_MAIN();

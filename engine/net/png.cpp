@@ -1,0 +1,118 @@
+#include "engine/net/png.hpp"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+// What one decode works on. libpng reports errors by jumping back to the setjmp in Decode, so the
+// C++ objects it fills all live here, outside the frames that a jump skips.
+struct PngJob {
+    std::string_view bytes;
+    std::size_t read = 0;
+    png_uint_32 maxSide = 0;
+    Texture* out = nullptr;
+    std::vector<png_bytep> rows;
+    std::string error;
+};
+
+void ReadBytes(png_structp png, png_bytep into, png_size_t count) {
+    auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+    if (count > job->bytes.size() - job->read) png_error(png, "the file ends early");
+    std::memcpy(into, job->bytes.data() + job->read, count);
+    job->read += count;
+}
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+    auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+    if (job->error.empty()) job->error = message;
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+// Owns libpng's two structures for the length of one decode.
+struct PngHandles {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngHandles() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+// Nothing in this frame outlives a jump back to its setjmp but the plain values it was given.
+bool Decode(PngJob* job, png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_read_fn(png, job, ReadBytes);
+    // libpng refuses a larger header by itself too; the check below names the reason.
+    png_set_user_limits(png, job->maxSide, job->maxSide);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colour = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colour, nullptr, nullptr, nullptr);
+    if (width == 0 || height == 0 || width > job->maxSide || height > job->maxSide) {
+        job->error = "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels, more than " + std::to_string(job->maxSide) + " on a side";
+        return false;
+    }
+    // Whatever the file holds, the pixels come out as 8-bit red, green, blue and alpha.
+    if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    const bool transparentColour = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (transparentColour) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_strip_16(png);
+    if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    if ((colour & PNG_COLOR_MASK_ALPHA) == 0 && !transparentColour)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) {
+        job->error = "the pixels can't be read as RGBA";
+        return false;
+    }
+    auto& pixels = job->out->rgba;
+    pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    job->rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        job->rows[y] = pixels.data() + static_cast<std::size_t>(y) * width * 4;
+    png_read_image(png, job->rows.data());
+    png_read_end(png, nullptr);
+    job->out->width = static_cast<int>(width);
+    job->out->height = static_cast<int>(height);
+    return true;
+}
+
+}  // namespace
+
+TexturePtr DecodePng(std::string_view bytes, std::string name, int maxSide, std::string* error) {
+    auto fail = [&](std::string why) -> TexturePtr {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    constexpr std::size_t kSignature = 8;
+    if (bytes.size() < kSignature ||
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, kSignature) != 0)
+        return fail("not a PNG file");
+    if (maxSide <= 0) return fail("no picture size is allowed");
+
+    auto texture = std::make_shared<Texture>();
+    texture->name = std::move(name);
+    PngJob job;
+    job.bytes = bytes;
+    job.maxSide = static_cast<png_uint_32>(maxSide);
+    job.out = texture.get();
+
+    PngHandles handles;
+    handles.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
+    if (!handles.png) return fail("out of memory");
+    handles.info = png_create_info_struct(handles.png);
+    if (!handles.info) return fail("out of memory");
+    if (!Decode(&job, handles.png, handles.info)) return fail(job.error);
+    return texture;
+}
+
+}  // namespace engine
