@@ -11,7 +11,7 @@ packages=(
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
     libcurl4-openssl-dev libpng-dev libpugixml-dev libcpp-httplib-dev
     fonts-quicksand fonts-dejavu-core
-    sox dpkg-dev
+    sox dpkg-dev python3
 )
 
 missing=()

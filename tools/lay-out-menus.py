@@ -144,7 +144,8 @@ def main_scene():
 
 def about_scene():
     scene = load("About")
-    canvas = obj("Canvas", [{"type": "Canvas"}, {"type": "ButtonAbout"}], [
+    # The About screen has no menu manager: its buttons click through its own animation events.
+    canvas = obj("Canvas", [{"type": "Canvas"}, {"type": "ButtonAbout"}, {"type": "AnimEvents"}], [
         obj("Background", [image("background_menu"), rect(1080, 1920)]),
         obj("Panel", [image("popup_panel"), rect(820, 1100)], [
             obj("Title", text("About", 78), position=[0, 468, 0]),
@@ -157,7 +158,7 @@ def about_scene():
                 [obj("Icon", [image("icon_sound_on", raycastTarget=False), rect(110, 110),
                               {"type": "SoundButtonState", "onSprite": "icon_sound_on", "offSprite": "icon_sound_off"}],
                      position=[0, 6, 0])], position=[-200, -380, 0]),
-            button("BackButton", "button_blue", "icon_home", "Back", ["ButtonAbout.AboutButtonPressed"], 120, -380, 360, 140)])])
+            button("BackButton", "button_blue", "icon_home", "Back", ["ButtonAbout.AboutButtonPressed"], 120, -380, 360, 140, click="AnimEvents.PlayButtonClickSound true")])])
     keep_others(scene, [camera(), canvas])
     save("About", scene, "The About screen: a few words about the game, the sound switch and the way back.")
 

@@ -27,7 +27,8 @@ def text(t, size, color=(1, 1, 1, 1), w=700, h=120):
     return [{"type": "Text", "text": t, "fontSize": size, "color": list(color)}, rect(w, h)]
 
 
-def button(name, sprite, icon, label, ops, x, y, w=320, h=130, extra=None):
+def button(name, sprite, icon, label, ops, x, y, w=320, h=130, extra=None,
+           click="MenuManager.PlayButtonClickSound"):
     kids = []
     if icon:
         at = [-w / 2 + 75, 4, 0] if label else [0, 6, 0]
@@ -35,7 +36,7 @@ def button(name, sprite, icon, label, ops, x, y, w=320, h=130, extra=None):
     if label:
         kids.append(obj("Label", text(label, 56, w=w - (120 if icon else 30), h=h - 24),
                         position=[38 if icon else 0, 6, 0]))
-    comps = [image(sprite), rect(w, h), {"type": "Button", "onClick": ["MenuManager.PlayButtonClickSound"] + ops}]
+    comps = [image(sprite), rect(w, h), {"type": "Button", "onClick": [click] + ops}]
     if extra:
         comps += extra
     return obj(name, comps, kids, position=[x, y, 0])

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Robot play, checked: soak_test.sh GAME SCRATCH SEED SECONDS
+# The game plays the robot's script on a fresh preference file; then a fresh run on the same file
+# reads the store back, and the checker compares it with the store at the end of play.
+set -euo pipefail
+game=$1 scratch=$2 seed=$3 seconds=$4
+here=$(cd "$(dirname "$0")" && pwd)
+tools=$here/../../tools
+rm -rf "$scratch"
+mkdir -p "$scratch"
+python3 "$tools/play-robot.py" --seed "$seed" --seconds "$seconds" >"$scratch/play.txt"
+if ! "$game" --headless --seed "$seed" --prefs "$scratch/prefs.db" --script "$scratch/play.txt" \
+    --trace "$scratch/play.jsonl"; then
+    echo "the game failed on $scratch/play.txt (seed $seed)" >&2
+    exit 1
+fi
+echo prefs >"$scratch/readback.txt"
+"$game" --headless --prefs "$scratch/prefs.db" --script "$scratch/readback.txt" \
+    --trace "$scratch/readback.jsonl"
+python3 "$tools/soak-check.py" --trace "$scratch/play.jsonl" --readback "$scratch/readback.jsonl"
