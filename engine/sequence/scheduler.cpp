@@ -85,6 +85,7 @@ void Scheduler::Resume(std::size_t index) {
     // sequence is on the stack.
     auto& entry = entries_[index];
     entry.running = false;
+    if (entry.dead) sweepNeeded_ = true;  // stopped while it ran
     if (handle.done()) {
         if (auto error = handle.promise().error) {
             try {
@@ -95,23 +96,23 @@ void Scheduler::Resume(std::size_t index) {
                 Log::Line("Sequence " + entry.name + " failed");
             }
         }
-        entry.dead = true;
+        entry.dead = sweepNeeded_ = true;
     }
 }
 
 void Scheduler::Stop(const Component& owner, std::string_view name) {
     for (auto& e : entries_) {
-        if (e.owner == &owner && e.name == name) e.dead = true;
+        if (e.owner == &owner && e.name == name) e.dead = sweepNeeded_ = true;
     }
     Sweep();
 }
 
 void Scheduler::StopAll(const Component& owner) {
     for (auto& e : entries_) {
-        if (e.owner == &owner) e.dead = true;
+        if (e.owner == &owner) e.dead = sweepNeeded_ = true;
     }
     for (auto& p : invokes_) {
-        if (p.owner == &owner) p.dead = true;
+        if (p.owner == &owner) p.dead = sweepNeeded_ = true;
     }
     Sweep();
 }
@@ -119,10 +120,10 @@ void Scheduler::StopAll(const Component& owner) {
 void Scheduler::StopAllOf(const GameObject& object) {
     const auto id = object.id();
     for (auto& e : entries_) {
-        if (e.object.serial() == id) e.dead = true;
+        if (e.object.serial() == id) e.dead = sweepNeeded_ = true;
     }
     for (auto& p : invokes_) {
-        if (p.object.serial() == id) p.dead = true;
+        if (p.object.serial() == id) p.dead = sweepNeeded_ = true;
     }
     Sweep();
 }
@@ -150,7 +151,7 @@ void Scheduler::Invoke(Component& owner, std::string_view operation, double at) 
 
 void Scheduler::CancelInvoke(const Component& owner, std::string_view operation) {
     for (auto& p : invokes_) {
-        if (p.owner == &owner && (operation.empty() || p.operation == operation)) p.dead = true;
+        if (p.owner == &owner && (operation.empty() || p.operation == operation)) p.dead = sweepNeeded_ = true;
     }
 }
 
@@ -201,7 +202,7 @@ void Scheduler::RunInvokes(const Time& time) {
     const std::size_t count = invokes_.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (invokes_[i].dead || time.time() + kClockTolerance < invokes_[i].at) continue;
-        invokes_[i].dead = true;
+        invokes_[i].dead = sweepNeeded_ = true;
         if (!invokes_[i].object) continue;
         Component* owner = invokes_[i].owner;
         const std::string operation = invokes_[i].operation;
@@ -212,7 +213,9 @@ void Scheduler::RunInvokes(const Time& time) {
 }
 
 void Scheduler::Sweep() {
-    if (depth_ != 0) return;
+    // Only when something ended: a start or a stop of one sequence must not cost a walk of all.
+    if (depth_ != 0 || !sweepNeeded_) return;
+    sweepNeeded_ = false;
     auto dead = [](const Entry& e) { return e.dead && !e.running; };
     for (auto& e : entries_) {
         if (dead(e)) {
