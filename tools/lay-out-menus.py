@@ -94,7 +94,9 @@ def main_scene():
             obj("AboutButton", [image("button_round_blue"), rect(170, 170),
                                 {"type": "Button", "onClick": ["MenuManager.PlayButtonClickSound", "MenuManager.AboutButtonPressed"]}],
                 [obj("Icon", [image("icon_info", raycastTarget=False), rect(110, 110)], position=[0, 6, 0])], position=[260, -600, 0]),
-        ])], id="mainMenuPanel")
+        ]),
+        obj("CrossPromotionButtonPlace", [{"type": "TemplateInstance", "source": "#crossPromoButton",
+                                           "parent": "#mainMenuPanel"}])], id="mainMenuPanel")
     settings = obj("SettingsPanel", [rect(1080, 1920)], [
         obj("Dim", [image("dim", [0, 0, 0, 0.55]), rect(1100, 1940)]),
         obj("Panel", [image("popup_panel"), rect(820, 1000)], [

@@ -135,9 +135,9 @@ bool Scheduler::IsRunning(const Component& owner, std::string_view name) const {
 }
 
 std::size_t Scheduler::CountRunning(const Component& owner, std::string_view name) const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        return !e.dead && e.owner == &owner && e.name == name;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        entries_.begin(), entries_.end(),
+        [&](const Entry& e) { return !e.dead && e.owner == &owner && e.name == name; }));
 }
 
 std::size_t Scheduler::runningCount() const {
@@ -151,7 +151,8 @@ void Scheduler::Invoke(Component& owner, std::string_view operation, double at) 
 
 void Scheduler::CancelInvoke(const Component& owner, std::string_view operation) {
     for (auto& p : invokes_) {
-        if (p.owner == &owner && (operation.empty() || p.operation == operation)) p.dead = sweepNeeded_ = true;
+        if (p.owner == &owner && (operation.empty() || p.operation == operation))
+            p.dead = sweepNeeded_ = true;
     }
 }
 

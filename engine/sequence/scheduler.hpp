@@ -64,7 +64,7 @@ class Scheduler {
 
     std::vector<Entry> entries_;
     std::vector<Pending> invokes_;
-    int depth_ = 0;  // nesting of resumes and walks; frames are freed only at depth 0
+    int depth_ = 0;             // nesting of resumes and walks; frames are freed only at depth 0
     bool sweepNeeded_ = false;  // an entry or an invoke has ended since the last sweep
 };
 

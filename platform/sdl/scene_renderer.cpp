@@ -18,6 +18,7 @@
 #include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
+#include "engine/ui/raw_image.hpp"
 #include "engine/ui/ui.hpp"
 #include "platform/headless/runner.hpp"
 
@@ -189,6 +190,11 @@ struct SceneRenderer::Impl {
     std::array<int, kFontFiles.size()> fontPixels{};
     bool ttfStarted = false;
     std::unordered_map<std::uint64_t, Label> labels;  // by the label's component serial
+    // Pictures from pixels (downloaded icons) or the game's PNGs, uploaded once each: textures
+    // never change once made.
+    std::filesystem::path assetDir;
+    std::unordered_map<const engine::Texture*, Texture> rawTextures;
+    std::vector<engine::TexturePtr> rawKept;  // keeps each uploaded picture's key alive
 
     View view;
     int rasterHeight = 0;  // the view height the pictures are rasterised for
@@ -198,6 +204,7 @@ struct SceneRenderer::Impl {
     const engine::ComponentType* imageType = nullptr;
     const engine::ComponentType* textType = nullptr;
     const engine::ComponentType* rectType = nullptr;
+    const engine::ComponentType* rawImageType = nullptr;
     const engine::ComponentType* particleType = nullptr;
     engine::Ref<engine::Camera> camera;
 
@@ -213,6 +220,8 @@ struct SceneRenderer::Impl {
         }
         for (auto& [serial, label] : labels)
             Release(label);
+        for (auto& [key, texture] : rawTextures)
+            Release(texture);
         for (auto* font : fonts) {
             if (font) TTF_CloseFont(font);
         }
@@ -544,6 +553,40 @@ struct SceneRenderer::Impl {
         }
     }
 
+    Texture* RawTexture(const engine::TexturePtr& picture) {
+        if (auto it = rawTextures.find(picture.get()); it != rawTextures.end()) return &it->second;
+        Texture out;
+        SDL_Surface* surface = nullptr;
+        if (picture->hasPixels()) {
+            surface = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<std::uint8_t*>(picture->rgba.data()), picture->width, picture->height,
+                32, picture->width * 4, SDL_PIXELFORMAT_RGBA32);
+        } else {
+            surface = IMG_Load((assetDir / (picture->name + ".png")).string().c_str());
+        }
+        if (surface) {
+            out.texture = SDL_CreateTextureFromSurface(renderer, surface);
+            out.width = surface->w;
+            out.height = surface->h;
+            SDL_FreeSurface(surface);
+            if (out.texture) SDL_SetTextureScaleMode(out.texture, SDL_ScaleModeLinear);
+        }
+        rawKept.push_back(picture);
+        return &rawTextures.emplace(picture.get(), out).first->second;
+    }
+
+    void DrawRawImage(const engine::RawImage& image, const Vec3& position, const Vec3& scale,
+                      const engine::RectTransform* rect) {
+        if (!image.enabled || !image.texture || image.color.a <= 0) return;
+        const Placed p = Place(position, scale, rect);
+        if (OffView(p)) return;
+        Texture* t = RawTexture(image.texture);
+        if (!t || !t->texture) return;
+        const SDL_Color colour{Channel(image.color.r), Channel(image.color.g),
+                               Channel(image.color.b), Channel(image.color.a)};
+        Copy(*t, {0, 0, t->width, t->height}, p, colour);
+    }
+
     void DrawObject(const engine::GameObject& object, const Vec3& parentPosition,
                     const Vec3& parentScale) {
         if (!object.activeSelf()) return;
@@ -566,6 +609,8 @@ struct SceneRenderer::Impl {
                 DrawText(static_cast<const engine::Text&>(*c), position, scale, rect);
             } else if (type == particleType) {
                 DrawBurst(static_cast<const engine::ParticleSystem&>(*c), position, scale);
+            } else if (type == rawImageType) {
+                DrawRawImage(static_cast<const engine::RawImage&>(*c), position, scale, rect);
             }
         }
         for (auto* child = object.firstChild(); child; child = child->nextSibling())
@@ -579,6 +624,7 @@ struct SceneRenderer::Impl {
         textType = registry.Find(typeid(engine::Text));
         rectType = registry.Find(typeid(engine::RectTransform));
         particleType = registry.Find(typeid(engine::ParticleSystem));
+        rawImageType = registry.Find(typeid(engine::RawImage));
     }
 
     engine::Camera* MainCamera() {
@@ -640,6 +686,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path
     : impl_(std::make_unique<Impl>()) {
     impl_->renderer = renderer;
     impl_->spriteDir = dataDir / "assets" / "sprites";
+    impl_->assetDir = dataDir / "assets";
     impl_->LoadSprites();
     impl_->LoadFonts();
 }
