@@ -22,7 +22,7 @@ struct FieldInfo {
     std::function<Json(const Component&)> save;
     std::function<void(Component&, const Json&, const RefResolver&)> load;
     std::function<void(Component&, const RefRemap&)>
-        remap;  // null when the field holds no reference
+        remap;           // null when the field holds no reference
     bool dumped = true;  // shown in the headless dump (bulky data such as clips is not)
 };
 
@@ -168,32 +168,12 @@ class TypeBuilder {
 
     template <class R, class B, class... Args>
     TypeBuilder& Op(const char* name, R (B::*fn)(Args...)) {
-        static_assert(std::is_base_of_v<B, T>);
-        OperationInfo info;
-        info.name = name;
-        info.arity = sizeof...(Args);
-        info.call = [fn](Component* self, const std::vector<Json>& args, const RefResolver& refs) {
-            if (!self) throw CodecError("this operation needs an object");
-            return CallWith<R, Args...>(
-                [&](Args... a) -> R { return (static_cast<T*>(self)->*fn)(a...); }, args, refs);
-        };
-        type_->operations.push_back(std::move(info));
-        return *this;
+        return MemberOp<R, B, Args...>(name, fn);
     }
 
     template <class R, class B, class... Args>
     TypeBuilder& Op(const char* name, R (B::*fn)(Args...) const) {
-        static_assert(std::is_base_of_v<B, T>);
-        OperationInfo info;
-        info.name = name;
-        info.arity = sizeof...(Args);
-        info.call = [fn](Component* self, const std::vector<Json>& args, const RefResolver& refs) {
-            if (!self) throw CodecError("this operation needs an object");
-            return CallWith<R, Args...>(
-                [&](Args... a) -> R { return (static_cast<T*>(self)->*fn)(a...); }, args, refs);
-        };
-        type_->operations.push_back(std::move(info));
-        return *this;
+        return MemberOp<R, B, Args...>(name, fn);
     }
 
     template <class R, class... Args>
@@ -216,6 +196,22 @@ class TypeBuilder {
     }
 
   private:
+    // An operation on the component itself; `fn` is a pointer to a member of T or of a base.
+    template <class R, class B, class... Args, class Fn>
+    TypeBuilder& MemberOp(const char* name, Fn fn) {
+        static_assert(std::is_base_of_v<B, T>);
+        OperationInfo info;
+        info.name = name;
+        info.arity = sizeof...(Args);
+        info.call = [fn](Component* self, const std::vector<Json>& args, const RefResolver& refs) {
+            if (!self) throw CodecError("this operation needs an object");
+            return CallWith<R, Args...>(
+                [&](Args... a) -> R { return (static_cast<T*>(self)->*fn)(a...); }, args, refs);
+        };
+        type_->operations.push_back(std::move(info));
+        return *this;
+    }
+
     template <class R, class... Args, class F, std::size_t... I>
     static Json CallIndexed(F&& f, const std::vector<Json>& args, const RefResolver& refs,
                             std::index_sequence<I...>) {

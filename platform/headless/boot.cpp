@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <iostream>
 
 #include "crosspromo/cross_promotion.hpp"
 #include "engine/core/world.hpp"
+#include "engine/data/loader.hpp"
 #include "engine/log/log.hpp"
 #include "engine/net/http.hpp"
 #include "engine/prefs/pref_store.hpp"
@@ -109,6 +111,21 @@ engine::GameObject* FindByPath(const engine::World& world, const std::string& pa
         found = next;
     }
     return found;
+}
+
+int ReportingRunErrors(const std::function<int()>& play) {
+    try {
+        return play();
+    } catch (const ScriptError& e) {
+        std::cerr << "pufterin: " << e.what() << '\n';
+    } catch (const engine::DataError& e) {
+        std::cerr << "pufterin: scene data: " << e.what() << '\n';
+    } catch (const engine::SceneError& e) {
+        std::cerr << "pufterin: " << e.what() << '\n';
+    } catch (const RunError& e) {
+        std::cerr << "pufterin: " << e.what() << '\n';
+    }
+    return 1;
 }
 
 }  // namespace headless

@@ -38,6 +38,10 @@ void LoadFirstScene(engine::World& world, const Options& options);
 // absent.
 std::string CheckDeviceOptions(const Options& options);
 
+// Runs `play` (a whole run, headless or in a window) and turns the errors that end a run early (a
+// script line, scene data, an unknown scene) into their message on standard error and exit code 1.
+int ReportingRunErrors(const std::function<int()>& play);
+
 // The culture of the machine's locale as the C library picks it (LC_ALL, else LC_NUMERIC, else
 // LANG), looked up in the game's culture table; the invariant culture for a locale it does not
 // know.

@@ -449,7 +449,7 @@ int Run(const Options& options, std::istream* scriptOverride, std::ostream* trac
         std::cerr << "pufterin: " << problem << '\n';
         return 2;
     }
-    try {
+    return ReportingRunErrors([&] {
         Session session(options, *trace);
         session.Start();
         if (!script) return 0;
@@ -460,16 +460,7 @@ int Run(const Options& options, std::istream* scriptOverride, std::ostream* trac
             session.Execute(*line);
         }
         return 0;
-    } catch (const ScriptError& e) {
-        std::cerr << "pufterin: " << e.what() << '\n';
-    } catch (const engine::DataError& e) {
-        std::cerr << "pufterin: scene data: " << e.what() << '\n';
-    } catch (const engine::SceneError& e) {
-        std::cerr << "pufterin: " << e.what() << '\n';
-    } catch (const RunError& e) {
-        std::cerr << "pufterin: " << e.what() << '\n';
-    }
-    return 1;
+    });
 }
 
 }  // namespace headless

@@ -547,18 +547,7 @@ int RunWindow(const headless::Options& options) {
                   << kRunHeadless << '\n';
         return 1;
     }
-    try {
-        return Play(options);
-    } catch (const headless::ScriptError& e) {
-        std::cerr << "pufterin: " << e.what() << '\n';
-    } catch (const engine::DataError& e) {
-        std::cerr << "pufterin: scene data: " << e.what() << '\n';
-    } catch (const engine::SceneError& e) {
-        std::cerr << "pufterin: " << e.what() << '\n';
-    } catch (const RunError& e) {
-        std::cerr << "pufterin: " << e.what() << '\n';
-    }
-    return 1;
+    return headless::ReportingRunErrors([&] { return Play(options); });
 }
 
 }  // namespace sdl
