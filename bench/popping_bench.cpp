@@ -41,9 +41,11 @@ void Settle(GameWorld& game) {
     game.Frames(4);
 }
 
-// The frame that is measured, kept apart so that a profiler can be pointed at it alone.
+// The frame that is measured, kept apart so that a profiler can be pointed at it alone (the
+// barrier after the call keeps it from becoming a jump that a profiler would lose track of).
 [[gnu::noinline]] void TimedFrame(GameWorld& game) {
     game.Frames(1);
+    benchmark::ClobberMemory();
 }
 
 engine::Vec2 ScreenOf(const engine::GameObject& object) {
@@ -75,6 +77,7 @@ void BM_TenFingersOverAStack(benchmark::State& state) {
 // Ten fingers each landing on its own balloon among `range(0)` spread over the field.
 void BM_TenFingersOverAField(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
+    double popped = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto game = QuietLevel();
@@ -92,10 +95,12 @@ void BM_TenFingersOverAField(benchmark::State& state) {
         state.ResumeTiming();
         TimedFrame(*game);
         state.PauseTiming();
+        popped += game::LevelManager::levelManager->pointsScored;
         game.reset();
         state.ResumeTiming();
     }
     state.counters["balloons"] = count;
+    state.counters["points"] = benchmark::Counter(popped, benchmark::Counter::kAvgIterations);
 }
 
 // A bomb popped in the middle of `range(0)` balloons and falling toys, a tenth of them bombs.

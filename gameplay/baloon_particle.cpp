@@ -40,7 +40,7 @@ engine::Sequence BaloonParticle::Burst() {
     particles->Play();
     co_await engine::WaitForSeconds(kBurstSeconds);
     if (auto* still = gameObject().GetComponent<engine::ParticleSystem>()) still->Stop();
-    active = false;
+    BecomeIdle();
 }
 
 engine::Sequence BaloonParticle::TimeText() {
@@ -49,7 +49,7 @@ engine::Sequence BaloonParticle::TimeText() {
     if (!animator) co_return;
     animator->Play("TextAnimationActive", 0, 0);
     co_await engine::WaitForSeconds(kTextSeconds);
-    active = false;
+    BecomeIdle();
 }
 
 engine::Sequence BaloonParticle::PointsText(int points) {
@@ -62,7 +62,7 @@ engine::Sequence BaloonParticle::PointsText(int points) {
     label->text = "+" + std::to_string(points);
     animator->Play("TextAnimationActive", 0, 0);
     co_await engine::WaitForSeconds(kTextSeconds);
-    active = false;
+    BecomeIdle();
 }
 
 void RegisterBaloonParticle(engine::Registry& r) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/component.hpp"
 #include "engine/sequence/sequence.hpp"
 
@@ -15,7 +17,7 @@ class BaloonParticle : public engine::Component {
   public:
     bool active = false;
 
-    void Awake() override { active = false; }
+    void Awake() override { BecomeIdle(); }
 
     void PlayBaloonParticle();
     void PlayAddTimeAnimation();
@@ -25,7 +27,17 @@ class BaloonParticle : public engine::Component {
     static constexpr float kBurstSeconds = 1.4f;
     static constexpr float kTextSeconds = 0.35f;
 
+    // How many times, in the whole game, an element has turned idle: a pool found full stays full
+    // until this moves (or data is written into components).
+    static std::uint64_t idleTurns() { return idleTurns_; }
+
   private:
+    void BecomeIdle() {
+        active = false;
+        ++idleTurns_;
+    }
+    static inline std::uint64_t idleTurns_ = 0;
+
     engine::Sequence Burst();
     engine::Sequence TimeText();
     engine::Sequence PointsText(int points);

@@ -89,40 +89,55 @@ void LevelManager::CheckDoublePointsExpiry() {
     if (auto* indicator = doubleCoinsIndicator.get()) indicator->SetActive(false);
 }
 
-namespace {
-
-// The first idle element of a pool, moved to the place; null when all are busy.
-BaloonParticle* TakeIdle(const std::vector<engine::ObjectRef>& pool, const Vec3& position) {
-    for (const auto& ref : pool) {
-        auto* element = ref.get();
-        auto* particle = element ? element->GetComponent<BaloonParticle>() : nullptr;
+// The first idle element of a pool, moved to the place; null when all are busy. The scan is the
+// pool's own order; each element's component is looked up again only when the scene data put
+// another object in its place.
+BaloonParticle* LevelManager::TakeIdle(Pool pool, const Vec3& position) {
+    const std::vector<engine::ObjectRef>* pools[kPoolCount] = {
+        &baloonParticlesPool, &bombParticlesPool, &addTimeAnimationsPool, &loseTimeAnimationsPool,
+        &addPointsAnimationsPool};
+    const auto& elements = *pools[pool];
+    auto& known = pooledElements_[pool];
+    auto& full = fullPools_[pool];
+    const FullPool now{true, BaloonParticle::idleTurns(), engine::FieldInfo::writes()};
+    if (full.full && full.idleTurns == now.idleTurns && full.fieldWrites == now.fieldWrites &&
+        known.size() == elements.size())
+        return nullptr;
+    full.full = false;
+    known.resize(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        auto& entry = known[i];
+        if (!(entry.element == elements[i])) {
+            auto* object = elements[i].get();
+            entry = {elements[i], object ? object->GetComponent<BaloonParticle>() : nullptr};
+        }
+        auto* particle = entry.particle.get();
         if (!particle || particle->active) continue;
-        element->setLocalPosition(position);
+        particle->gameObject().setLocalPosition(position);
         return particle;
     }
+    full = now;
     return nullptr;
 }
 
-}  // namespace
-
 void LevelManager::PlayParticleOnPosition(Vec3 position) {
-    if (auto* p = TakeIdle(baloonParticlesPool, position)) p->PlayBaloonParticle();
+    if (auto* p = TakeIdle(kBaloonParticles, position)) p->PlayBaloonParticle();
 }
 
 void LevelManager::PlayBombParticleOnPosition(Vec3 position) {
-    if (auto* p = TakeIdle(bombParticlesPool, position)) p->PlayBaloonParticle();
+    if (auto* p = TakeIdle(kBombParticles, position)) p->PlayBaloonParticle();
 }
 
 void LevelManager::PlayAddTimeOnPosition(Vec3 position) {
-    if (auto* p = TakeIdle(addTimeAnimationsPool, position)) p->PlayAddTimeAnimation();
+    if (auto* p = TakeIdle(kAddTime, position)) p->PlayAddTimeAnimation();
 }
 
 void LevelManager::PlayLoseTimeOnPosition(Vec3 position) {
-    if (auto* p = TakeIdle(loseTimeAnimationsPool, position)) p->PlayLoseTimeAnimation();
+    if (auto* p = TakeIdle(kLoseTime, position)) p->PlayLoseTimeAnimation();
 }
 
 void LevelManager::PlayAddPointOnPosition(Vec3 position, int points) {
-    if (auto* p = TakeIdle(addPointsAnimationsPool, position)) p->PlayAddPointAnimation(points);
+    if (auto* p = TakeIdle(kAddPoints, position)) p->PlayAddPointAnimation(points);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "gameplay/timer.hpp"
 
 namespace game {
+
+class BaloonParticle;
 
 // The controller of one game in the Level scene: tuning, the references the other gameplay parts
 // need, the score and the shared game state. It spawns the balloons and keeps the score label.
@@ -89,11 +93,30 @@ class LevelManager : public engine::Component {
     void PlayAddPointOnPosition(engine::Vec3 position, int points);
 
   private:
+    // A pool element with its feedback component, found once rather than on every request.
+    struct PooledElement {
+        engine::ObjectRef element;
+        engine::Ref<BaloonParticle> particle;
+    };
+    enum Pool { kBaloonParticles, kBombParticles, kAddTime, kLoseTime, kAddPoints, kPoolCount };
+    // A pool found with every element busy, remembered so that the many pops of one blast or one
+    // ten-finger touch don't each walk it again. It stays full until an element turns idle or
+    // data is written into components.
+    struct FullPool {
+        bool full = false;
+        std::uint64_t idleTurns = 0;
+        std::uint64_t fieldWrites = 0;
+    };
+
+    BaloonParticle* TakeIdle(Pool pool, const engine::Vec3& position);
+
     engine::Sequence Unpause();
     engine::Sequence Restart();
     engine::Sequence ContinueCoroutine();
 
     std::function<void()> InterstitialClosed;
+    std::array<std::vector<PooledElement>, kPoolCount> pooledElements_;
+    std::array<FullPool, kPoolCount> fullPools_;
 };
 
 void RegisterLevelManager(engine::Registry& registry);

@@ -1,5 +1,6 @@
 #include "gameplay/register.hpp"
 
+#include "crosspromo/register.hpp"
 #include "engine/data/engine_types.hpp"
 #include "engine/data/registry.hpp"
 #include "gameplay/baloon.hpp"
@@ -16,7 +17,6 @@
 #include "screens/sound_manager.hpp"
 #include "screens/startup.hpp"
 #include "services/register.hpp"
-#include "crosspromo/register.hpp"
 
 namespace game {
 

@@ -1,6 +1,7 @@
 #include "screens/sound_manager.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
@@ -27,7 +28,8 @@ SoundManager* SoundManager::Instance() {
 }
 
 engine::AudioSource* SoundManager::SourceFor(const std::string& name) const {
-    const std::pair<const char*, const engine::Ref<engine::AudioSource>*> table[] = {
+    // Views, so that each comparison starts with the lengths: a pop asks for its sound every time.
+    const std::pair<std::string_view, const engine::Ref<engine::AudioSource>*> table[] = {
         {"Music", &menuMusic},         {"MusicAbout", &menuAbout}, {"ButtonClick", &buttonClick},
         {"PopupArrive", &popupArrive}, {"BombSound", &bombSound},  {"MinusSec", &minusSec},
         {"PlusSec", &plusSec},         {"BaloonPop", &baloonPop},  {"ToyPop", &toyPop}};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,15 @@ struct FieldInfo {
     std::function<void(Component&, const RefRemap&)>
         remap;           // null when the field holds no reference
     bool dumped = true;  // shown in the headless dump (bulky data such as clips is not)
+
+    // Every write of a field from data (scene files, template overrides, the runner's `set`)
+    // counts here: code that remembers what it last found in components can tell when data may
+    // have changed it behind the game's back.
+    static std::uint64_t writes() { return writes_; }
+    static void CountWrite() { ++writes_; }
+
+  private:
+    static inline std::uint64_t writes_ = 0;
 };
 
 struct OperationInfo {
@@ -129,6 +139,7 @@ class TypeBuilder {
         };
         info.load = [member, n = std::string(name)](Component& c, const Json& j,
                                                     const RefResolver& refs) {
+            FieldInfo::CountWrite();
             try {
                 Codec<M>::Load(j, refs, static_cast<T&>(c).*member);
             } catch (const CodecError& e) {
@@ -150,6 +161,7 @@ class TypeBuilder {
         info.name = "enabled";
         info.save = [](const Component& c) { return Json(c.enabled); };
         info.load = [](Component& c, const Json& j, const RefResolver& refs) {
+            FieldInfo::CountWrite();
             try {
                 Codec<bool>::Load(j, refs, c.enabled);
             } catch (const CodecError& e) {

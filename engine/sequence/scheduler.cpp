@@ -70,11 +70,17 @@ void Scheduler::Start(Component& owner, std::string_view name, Sequence sequence
         handle.destroy();
         return;
     }
-    entries_.push_back({handle, &owner, owner.gameObject().ref(), std::string(name)});
+    entries_.push_back({handle, &owner, owner.gameObject().ref(), Intern(name)});
     ++depth_;
     Resume(entries_.size() - 1);
     --depth_;
     Sweep();
+}
+
+std::string_view Scheduler::Intern(std::string_view name) {
+    auto known = names_.find(name);
+    if (known == names_.end()) known = names_.emplace(name).first;
+    return *known;
 }
 
 void Scheduler::Resume(std::size_t index) {
@@ -91,9 +97,9 @@ void Scheduler::Resume(std::size_t index) {
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception& e) {
-                Log::Line("Sequence " + entry.name + " failed: " + e.what());
+                Log::Line("Sequence " + std::string(entry.name) + " failed: " + e.what());
             } catch (...) {
-                Log::Line("Sequence " + entry.name + " failed");
+                Log::Line("Sequence " + std::string(entry.name) + " failed");
             }
         }
         entry.dead = sweepNeeded_ = true;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/ref.hpp"
@@ -45,7 +47,7 @@ class Scheduler {
         Sequence::Handle handle;
         Component* owner;
         ObjectRef object;
-        std::string name;
+        std::string_view name;  // one of names_
         bool dead = false;
         bool running = false;
     };
@@ -57,11 +59,22 @@ class Scheduler {
         bool dead = false;
     };
 
+    // Sequence names are few and asked for again and again: each is kept once, so that starting a
+    // sequence copies no text.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    std::string_view Intern(std::string_view name);
+
     void Resume(std::size_t index);
     bool Due(const Entry& entry, const Time& time, bool endOfFrame) const;
     void Sweep();
     void RunInvokes(const Time& time);
 
+    std::unordered_set<std::string, NameHash, std::equal_to<>> names_;
     std::vector<Entry> entries_;
     std::vector<Pending> invokes_;
     int depth_ = 0;             // nesting of resumes and walks; frames are freed only at depth 0

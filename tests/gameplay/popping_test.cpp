@@ -6,6 +6,7 @@
 
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/data/registry.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
 #include "gameplay/baloon.hpp"
@@ -184,6 +185,33 @@ TEST_F(Popping, ABalloonWithInnerBalloonsSpreadsThemAndFreesThemAShortMomentLate
     const int before = m.pointsScored;
     Tap(*inner[2]->child(0));
     EXPECT_GT(m.pointsScored, before);
+}
+
+TEST_F(Popping, AFullPoolDropsRequestsUntilAnElementTurnsIdleByItsSequenceOrByData) {
+    const auto& pool = m.bombParticlesPool;
+    ASSERT_EQ(pool.size(), 4u);
+    for (int i = 0; i < 5; ++i)
+        m.PlayBombParticleOnPosition({static_cast<float>(10 * i), 0, 0});
+    EXPECT_EQ(BusyIn(pool), 4) << "the fifth request is dropped";
+    EXPECT_EQ(pool[3]->localPosition().x, 30) << "each request took the first idle element";
+
+    // Data writes an element idle: the pool, found full a moment ago, gives it out again.
+    const auto* type = engine::Registry::Global().Find("BaloonParticle");
+    auto& second = *pool[1]->GetComponent<game::BaloonParticle>();
+    struct NoRefs : engine::RefResolver {
+        engine::GameObject* Resolve(const std::string&) const override { return nullptr; }
+    };
+    type->field("active")->load(second, false, NoRefs{});
+    m.PlayBombParticleOnPosition({77, 0, 0});
+    EXPECT_EQ(pool[1]->localPosition().x, 77);
+    m.PlayBombParticleOnPosition({88, 0, 0});
+    EXPECT_EQ(pool[1]->localPosition().x, 77) << "full again";
+
+    // Their bursts end together; the next request takes the first element.
+    game.Seconds(game::BaloonParticle::kBurstSeconds + 0.1f);
+    EXPECT_EQ(BusyIn(pool), 0);
+    m.PlayBombParticleOnPosition({99, 0, 0});
+    EXPECT_EQ(pool[0]->localPosition().x, 99);
 }
 
 TEST_F(Popping, ClockBalloonsMoveTheCountdownAndScoreNothing) {
