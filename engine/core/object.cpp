@@ -52,7 +52,8 @@ void GameObject::UpdateActiveFlags(std::vector<GameObject*>& changed) {
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
     changed.push_back(this);
-    for (auto* c = firstChild_; c; c = c->nextSibling_) c->UpdateActiveFlags(changed);
+    for (auto* c = firstChild_; c; c = c->nextSibling_)
+        c->UpdateActiveFlags(changed);
 }
 
 GameObject* GameObject::parent() const {

@@ -248,7 +248,8 @@ GameObject* World::Find(std::string_view path) const {
     // Pushed last to first so that the scene's first root comes off first, the kept ones after.
     std::vector<GameObject*> stack;
     for (auto* holder : {keptRoot_, sceneRoot_}) {
-        for (auto* r = holder->lastChild_; r; r = r->prevSibling_) stack.push_back(r);
+        for (auto* r = holder->lastChild_; r; r = r->prevSibling_)
+            stack.push_back(r);
     }
     while (!stack.empty()) {
         auto* o = stack.back();
@@ -259,7 +260,8 @@ GameObject* World::Find(std::string_view path) const {
             auto* found = o->FindChild(rest);
             if (found && found->activeInHierarchy_) return found;
         }
-        for (auto* c = o->lastChild_; c; c = c->prevSibling_) stack.push_back(c);
+        for (auto* c = o->lastChild_; c; c = c->prevSibling_)
+            stack.push_back(c);
     }
     return nullptr;
 }
@@ -429,7 +431,8 @@ void World::MoveRoots(const std::vector<GameObject*>& roots, GameObject& holder)
         root->LinkLast(&holder);
     }
     std::vector<GameObject*> changed;
-    for (auto* root : roots) root->UpdateActiveFlags(changed);
+    for (auto* root : roots)
+        root->UpdateActiveFlags(changed);
     NotifyActivityChanged(changed);
 }
 
@@ -465,9 +468,9 @@ void World::RunFrame(double unscaledDt) {
     phase(FramePhase::Input);
     if (onFrameStart) onFrameStart();
     time_.BeginFrame(unscaledDt);
-    input_.BeginFrame();       // 1. input
-    uiPointer_->Step(*this);   //    buttons under the fingers
-    DeliverAppPause();         //    and the app's trips to the background
+    input_.BeginFrame();      // 1. input
+    uiPointer_->Step(*this);  //    buttons under the fingers
+    DeliverAppPause();        //    and the app's trips to the background
     phase(FramePhase::Physics);
     physics_->Step();  // 2. colliders follow objects; trigger enters
     phase(FramePhase::Start);

@@ -165,10 +165,10 @@ class Builder {
         }
     }
 
-      // Every root built so far, for the clean-up of a refused file.
+    // Every root built so far, for the clean-up of a refused file.
     const std::vector<GameObject*>& built() const { return built_; }
 
-private:
+  private:
     World& world_;
     std::string label_;
     std::vector<GameObject*> built_;
@@ -243,14 +243,16 @@ void LoadDocument(World& world, const Json& document, const std::string& label,
                 templates.push_back(builder.Build(t, &staging, ""));
         }
         if (document.contains("objects")) {
-            for (const auto& o : document["objects"]) roots.push_back(builder.Build(o, &staging, ""));
+            for (const auto& o : document["objects"])
+                roots.push_back(builder.Build(o, &staging, ""));
         }
         std::vector<GameObject*> all = roots;
         all.insert(all.end(), templates.begin(), templates.end());
         builder.LoadFields(all);
     } catch (...) {
         // A refused file leaves nothing behind.
-        for (auto* o : builder.built()) world.FreeNow(*o);
+        for (auto* o : builder.built())
+            world.FreeNow(*o);
         throw;
     }
     for (auto* t : templates)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
-#include <algorithm>
 #include <vector>
 
 #include "engine/core/component.hpp"

@@ -61,7 +61,8 @@ Button* UiPointer::ButtonAt(World& world, Vec2 screen) {
     // takes the pointer after it covers it.
     std::vector<GameObject*> stack;
     const auto roots = world.Roots();
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+        stack.push_back(*it);
     while (!stack.empty()) {
         auto* o = stack.back();
         stack.pop_back();
@@ -69,10 +70,12 @@ Button* UiPointer::ButtonAt(World& world, Vec2 screen) {
         if (auto* button = o->GetComponent<Button>();
             button && button->IsInteractable() && Covers(*o, point)) {
             top = button;
-        } else if (top && !o->IsChildOf(&top->gameObject()) && TakesPointer(*o) && Covers(*o, point)) {
+        } else if (top && !o->IsChildOf(&top->gameObject()) && TakesPointer(*o) &&
+                   Covers(*o, point)) {
             top = nullptr;  // something drawn over the button takes the touch
         }
-        for (auto* c = o->lastChild(); c; c = c->previousSibling()) stack.push_back(c);
+        for (auto* c = o->lastChild(); c; c = c->previousSibling())
+            stack.push_back(c);
     }
     return top;
 }

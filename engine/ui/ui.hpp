@@ -65,11 +65,11 @@ class Camera : public Component {
 // The user-interface element that has the focus (a pressed button keeps it); touches on the play
 // field are ignored while there is one.
 class UiSelection {
-public:
+  public:
     static GameObject* Selected() { return selected_.get(); }
     static void Select(GameObject* element) { selected_ = ObjectRef(element); }
 
-private:
+  private:
     static inline ObjectRef selected_;
 };
 

@@ -17,8 +17,8 @@ using game::LevelManager;
 using game::MenuManager;
 
 struct GameFlow : ::testing::Test {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("pufterin-flow-" + std::to_string(getpid()));
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("pufterin-flow-" + std::to_string(getpid()));
     std::unique_ptr<engine::PrefStore> prefs;
     std::unique_ptr<testing_support::GameWorld> game;
 
@@ -131,8 +131,10 @@ TEST_F(GameFlow, TheEndRightAfterAContinueStillShowsItsPopup) {
     struct NoRefs : engine::RefResolver {
         engine::GameObject* Resolve(const std::string&) const override { return nullptr; }
     };
-    engine::Registry::Global().Find("Timer")->field("miliseconds")->load(*m.timer.get(), 1.0,
-                                                                         NoRefs());
+    engine::Registry::Global()
+        .Find("Timer")
+        ->field("miliseconds")
+        ->load(*m.timer.get(), 1.0, NoRefs());
     game->Frames(2);
     ASSERT_TRUE(LevelManager::gameOver);
     EXPECT_TRUE(Shown(m.gameOverPopup));

@@ -188,7 +188,7 @@ TEST_F(Hierarchy, FindSeesActiveObjectsOnly) {
         {"Off", nullptr},       {"Child", nullptr},
         {"Off/Child", nullptr}, {"Badge", badge},
         {"Kept/Badge", badge},  {"Panel/Button", button},  // a path may start below a root
-        {"Proto", nullptr},                                 // templates are never found
+        {"Proto", nullptr},                                // templates are never found
         {"Nowhere", nullptr},
     };
     for (const auto& c : cases)
