@@ -1,7 +1,6 @@
 #include "gameplay/finger_power.hpp"
 
 #include <cmath>
-#include <unordered_set>
 
 #include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
@@ -40,9 +39,9 @@ void Sound(const char* name) {
 }
 
 // Within blast reach: closer than the radius in the holders' plane (at exactly the radius, not).
-bool WithinReach(const GameObject& a, const GameObject& b) {
-    const float dx = a.localPosition().x - b.localPosition().x;
-    const float dy = a.localPosition().y - b.localPosition().y;
+bool WithinReach(float ax, float ay, float bx, float by) {
+    const float dx = ax - bx;
+    const float dy = ay - by;
     return std::sqrt(dx * dx + dy * dy) < FingerPower::kBlastRadius;
 }
 
@@ -429,27 +428,39 @@ void FingerPower::BombChain(GameObject& bomb) {
     auto* toys = m ? m->toysHolder.get() : nullptr;
     if (!baloons || !toys) return;
 
+    // Every balloon and toy once, in holder and sibling order, with its place.
+    blastCandidates_.clear();
+    std::size_t baloonCount = 0;
+    for (auto* holder : {baloons, toys}) {
+        for (auto* t = holder->firstChild(); t; t = t->nextSibling())
+            blastCandidates_.push_back({t, t->localPosition().x, t->localPosition().y, t == &bomb});
+        if (holder == baloons) baloonCount = blastCandidates_.size();
+    }
+    const float bombX = bomb.localPosition().x;
+    const float bombY = bomb.localPosition().y;
+
     // The bombs that go off: the popped one and every bomb within its own reach.
     listOfBombs.push_back(bomb.ref());
-    for (auto* t = baloons->firstChild(); t; t = t->nextSibling()) {
-        auto* b = BaloonOf(*t);
-        if (t != &bomb && b && b->baloonType == kBomb && WithinReach(*t, bomb))
-            listOfBombs.push_back(t->ref());
+    for (std::size_t i = 0; i < baloonCount; ++i) {
+        auto& c = blastCandidates_[i];
+        if (c.object == &bomb) continue;
+        auto* b = BaloonOf(*c.object);
+        if (b && b->baloonType == kBomb && WithinReach(c.x, c.y, bombX, bombY)) {
+            listOfBombs.push_back(c.object->ref());
+            c.listed = true;
+        }
     }
-    std::unordered_set<std::uint64_t> listed;
-    for (const auto& b : listOfBombs)
-        listed.insert(b.serial());
 
     // Everything within reach of any of them, each once, in the order found.
     for (std::size_t j = 0; j < listOfBombs.size(); ++j) {
         auto* center = listOfBombs[j].get();
         if (!center) continue;
-        for (auto* holder : {baloons, toys}) {
-            for (auto* t = holder->firstChild(); t; t = t->nextSibling()) {
-                if (listed.contains(t->id()) || !WithinReach(*t, *center)) continue;
-                listed.insert(t->id());
-                listOfObjectsThatNeedCallingClickOn.push_back(t->ref());
-            }
+        const float x = center->localPosition().x;
+        const float y = center->localPosition().y;
+        for (auto& c : blastCandidates_) {
+            if (c.listed || !WithinReach(c.x, c.y, x, y)) continue;
+            c.listed = true;
+            listOfObjectsThatNeedCallingClickOn.push_back(c.object->ref());
         }
     }
 

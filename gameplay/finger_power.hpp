@@ -71,6 +71,15 @@ class FingerPower : public engine::Component {
     std::vector<engine::ObjectRef> listOfObjectsThatNeedCallingClickOn;
     std::vector<engine::ObjectRef> listOfHits;
     std::vector<engine::Collider2D*> hits_;  // reused between touches
+
+    // A balloon or toy as a blast sees it: packed, because every bomb that goes off looks at
+    // every one of them.
+    struct BlastCandidate {
+        engine::GameObject* object;
+        float x, y;
+        bool listed;  // a bomb that goes off, or already reached
+    };
+    std::vector<BlastCandidate> blastCandidates_;  // reused between blasts
 };
 
 // The handler of finger `Index`.

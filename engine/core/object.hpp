@@ -87,6 +87,7 @@ class GameObject {
   private:
     friend class World;
     friend class ObjectRef;
+    friend class Scheduler;
     explicit GameObject(World& world, std::string name);
 
     void Unlink();
@@ -104,6 +105,8 @@ class GameObject {
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;
     bool isRootHolder_ = false;  // the hidden root of a scene, of the kept objects or of templates
+    bool hadSequences_ = false;  // a sequence or invoke was ever started for it: only then is
+                                 // there any to stop when it goes inactive or is destroyed
 
     Vec3 localPosition_{};
     Vec3 localScale_{1, 1, 1};

@@ -70,6 +70,7 @@ void Scheduler::Start(Component& owner, std::string_view name, Sequence sequence
         handle.destroy();
         return;
     }
+    owner.gameObject().hadSequences_ = true;
     entries_.push_back({handle, &owner, owner.gameObject().ref(), Intern(name)});
     ++depth_;
     Resume(entries_.size() - 1);
@@ -78,8 +79,14 @@ void Scheduler::Start(Component& owner, std::string_view name, Sequence sequence
 }
 
 std::string_view Scheduler::Intern(std::string_view name) {
+    // Names are nearly always literals: the same text at the same address, which picks a slot
+    // here; the text is still compared, so a reused buffer with new text is never mistaken.
+    auto& recent =
+        recentNames_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 4) % recentNames_.size()];
+    if (recent.data == name.data() && recent.interned == name) return recent.interned;
     auto known = names_.find(name);
     if (known == names_.end()) known = names_.emplace(name).first;
+    recent = {name.data(), *known};
     return *known;
 }
 
@@ -124,6 +131,7 @@ void Scheduler::StopAll(const Component& owner) {
 }
 
 void Scheduler::StopAllOf(const GameObject& object) {
+    if (!object.hadSequences_) return;
     const auto id = object.id();
     for (auto& e : entries_) {
         if (e.object.serial() == id) e.dead = sweepNeeded_ = true;
@@ -152,6 +160,7 @@ std::size_t Scheduler::runningCount() const {
 }
 
 void Scheduler::Invoke(Component& owner, std::string_view operation, double at) {
+    owner.gameObject().hadSequences_ = true;
     invokes_.push_back({&owner, owner.gameObject().ref(), std::string(operation), at});
 }
 

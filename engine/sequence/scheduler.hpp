@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -68,6 +69,11 @@ class Scheduler {
         }
     };
     std::string_view Intern(std::string_view name);
+    struct RecentName {
+        const char* data = nullptr;
+        std::string_view interned;
+    };
+    std::array<RecentName, 16> recentNames_{};
 
     void Resume(std::size_t index);
     bool Due(const Entry& entry, const Time& time, bool endOfFrame) const;
