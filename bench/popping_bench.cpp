@@ -128,15 +128,12 @@ void BM_BombBlast(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TenFingersOverAStack)
-    ->Arg(200)
-    ->Arg(2000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(30);
-BENCHMARK(BM_TenFingersOverAField)
-    ->Arg(200)
-    ->Arg(2000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(30);
-BENCHMARK(BM_BombBlast)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond)->Iterations(30);
+// A single frame is short and each one starts cold, so the small fields run many times; the
+// large ones take long to build.
+#define POPPING_BENCHMARK(fn)                                                \
+    BENCHMARK(fn)->Arg(200)->Iterations(200)->Unit(benchmark::kMicrosecond); \
+    BENCHMARK(fn)->Arg(2000)->Iterations(30)->Unit(benchmark::kMicrosecond)
+POPPING_BENCHMARK(BM_TenFingersOverAStack);
+POPPING_BENCHMARK(BM_TenFingersOverAField);
+POPPING_BENCHMARK(BM_BombBlast);
 BENCHMARK_MAIN();

@@ -49,7 +49,7 @@ void Animator::BuildClips() {
                           " has a track it can't play");
                 continue;
             }
-            Track track{target->ref(), property->second, {}};
+            Track track{target->ref(), property->second, {}, {}, {}};
             for (const auto& k : t.value("keys", nlohmann::json::array())) {
                 track.keys.emplace_back(k.at(0).get<float>(), k.at(1).get<float>());
             }
@@ -95,8 +95,12 @@ void Animator::Apply(const Clip& clip, float t) const {
                 target->setLocalScale({s.x, v, s.z});
                 break;
             case Track::Property::Alpha:
-                if (auto* image = target->GetComponent<Image>()) image->color.a = v;
-                if (auto* text = target->GetComponent<Text>()) text->color.a = v;
+                if (!track.image && !track.text) {
+                    track.image = target->GetComponent<Image>();
+                    track.text = target->GetComponent<Text>();
+                }
+                if (auto* image = track.image.get()) image->color.a = v;
+                if (auto* text = track.text.get()) text->color.a = v;
                 break;
         }
     }

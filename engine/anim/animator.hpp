@@ -9,6 +9,9 @@
 
 namespace engine {
 
+class Image;
+class Text;
+
 // An animation state machine played by state name. The states and their clips are scene data:
 //
 //   "states": ["Idle", "Pop"],
@@ -51,6 +54,9 @@ class Animator : public Component {
         ObjectRef target;
         enum class Property { PositionX, PositionY, Scale, ScaleX, ScaleY, Alpha } property;
         std::vector<std::pair<float, float>> keys;
+        // What an alpha track fades, found on first use (and again while neither is there).
+        mutable Ref<Image> image;
+        mutable Ref<Text> text;
     };
     struct Clip {
         float duration = 1;

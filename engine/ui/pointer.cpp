@@ -49,8 +49,10 @@ Button* UiPointer::ButtonAt(World& world, Vec2 screen) {
     // scene only when one is under the finger.
     bool any = false;
     for (auto* button : Button::Live()) {
-        if (&button->gameObject().world() == &world && button->IsInteractable() &&
-            Covers(button->gameObject(), point)) {
+        // The place first: it is cheaper than asking every canvas group above the button.
+        if (&button->gameObject().world() == &world && button->interactable &&
+            button->isActiveAndEnabled() && Covers(button->gameObject(), point) &&
+            button->IsInteractable()) {
             any = true;
             break;
         }
