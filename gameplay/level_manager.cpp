@@ -99,11 +99,11 @@ BaloonParticle* LevelManager::TakeIdle(Pool pool, const Vec3& position) {
     const auto& elements = *pools[pool];
     auto& known = pooledElements_[pool];
     auto& full = fullPools_[pool];
-    const FullPool now{true, BaloonParticle::idleTurns(), engine::FieldInfo::writes()};
-    if (full.full && full.idleTurns == now.idleTurns && full.fieldWrites == now.fieldWrites &&
-        known.size() == elements.size())
+    const FullPool now{this, BaloonParticle::idleTurns(), engine::FieldInfo::writes()};
+    if (full.seenBy == this && full.idleTurns == now.idleTurns &&
+        full.fieldWrites == now.fieldWrites && known.size() == elements.size())
         return nullptr;
-    full.full = false;
+    full.seenBy = nullptr;
     known.resize(elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
         auto& entry = known[i];

@@ -103,7 +103,7 @@ class LevelManager : public engine::Component {
     // ten-finger touch don't each walk it again. It stays full until an element turns idle or
     // data is written into components.
     struct FullPool {
-        bool full = false;
+        const LevelManager* seenBy = nullptr;  // a copy of the controller looks for itself
         std::uint64_t idleTurns = 0;
         std::uint64_t fieldWrites = 0;
     };
