@@ -121,23 +121,23 @@ BaloonParticle* LevelManager::TakeIdle(Pool pool, const Vec3& position) {
 }
 
 void LevelManager::PlayParticleOnPosition(Vec3 position) {
-    if (auto* p = TakeIdle(kBaloonParticles, position)) p->PlayBaloonParticle();
+    if (auto* p = TakeIdle(kBurstPool, position)) p->PlayBaloonParticle();
 }
 
 void LevelManager::PlayBombParticleOnPosition(Vec3 position) {
-    if (auto* p = TakeIdle(kBombParticles, position)) p->PlayBaloonParticle();
+    if (auto* p = TakeIdle(kBombBurstPool, position)) p->PlayBaloonParticle();
 }
 
 void LevelManager::PlayAddTimeOnPosition(Vec3 position) {
-    if (auto* p = TakeIdle(kAddTime, position)) p->PlayAddTimeAnimation();
+    if (auto* p = TakeIdle(kAddTimePool, position)) p->PlayAddTimeAnimation();
 }
 
 void LevelManager::PlayLoseTimeOnPosition(Vec3 position) {
-    if (auto* p = TakeIdle(kLoseTime, position)) p->PlayLoseTimeAnimation();
+    if (auto* p = TakeIdle(kLoseTimePool, position)) p->PlayLoseTimeAnimation();
 }
 
 void LevelManager::PlayAddPointOnPosition(Vec3 position, int points) {
-    if (auto* p = TakeIdle(kAddPoints, position)) p->PlayAddPointAnimation(points);
+    if (auto* p = TakeIdle(kPointsPool, position)) p->PlayAddPointAnimation(points);
 }
 
 namespace {

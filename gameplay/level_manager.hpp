@@ -98,7 +98,7 @@ class LevelManager : public engine::Component {
         engine::ObjectRef element;
         engine::Ref<BaloonParticle> particle;
     };
-    enum Pool { kBaloonParticles, kBombParticles, kAddTime, kLoseTime, kAddPoints, kPoolCount };
+    enum Pool { kBurstPool, kBombBurstPool, kAddTimePool, kLoseTimePool, kPointsPool, kPoolCount };
     // A pool found with every element busy, remembered so that the many pops of one blast or one
     // ten-finger touch don't each walk it again. It stays full until an element turns idle or
     // data is written into components.
