@@ -30,6 +30,8 @@ BALLOON = "Canvas/GamePanel/baloonsHolder/Baloon"
 # Screen rectangles (x0, y0, x1, y1) of the pause button and of the game-over popup's home button.
 KEEP_OFF = [(440, 0, 640, 200), (530, 1160, 910, 1360)]
 ABOUT = "Canvas/Panel/"
+WALL = "Canvas/PopUps/PopUpCrossPromotionOfferWall/AnimationHolder/Body/ContentHolder/"
+WALL_ITEMS = 4
 
 
 class Robot:
@@ -89,7 +91,8 @@ class Robot:
     # The main menu.
     def menu_move(self):
         move = self.rng.choices(
-            ["play", "settings", "sound", "about", "rate", "idle"], [6, 1, 1, 1, 0.5, 1])[0]
+            ["play", "settings", "sound", "about", "rate", "offer-wall", "idle"],
+            [6, 1, 1, 1, 0.5, 1, 1])[0]
         if move == "play":
             self.say(f"click {MENU}PlayButton")
             self.frames(2)
@@ -119,6 +122,16 @@ class Robot:
         elif move == "rate":
             self.say(f"click {MENU}RateButton")
             self.wait(0.5)
+        elif move == "offer-wall":
+            # The rotating button opens the wall; an item opens its app's store page.
+            self.say("click Canvas/MainMenuPanel/CrossPromotionButton")
+            self.wait(POPUP_OPEN)
+            if self.rng.random() < 0.5:
+                item = self.rng.randint(1, WALL_ITEMS)
+                self.say(f"click {WALL}ContentBg/ScrollView/Item{item}")
+                self.wait(0.3)
+            self.say(f"click {WALL}CloseButton")
+            self.wait(POPUP_OPEN)
         else:
             self.wait(self.rng.uniform(0.2, 2))
 

@@ -9,8 +9,20 @@ tools=$here/../../tools
 rm -rf "$scratch"
 mkdir -p "$scratch"
 python3 "$tools/play-robot.py" --seed "$seed" --seconds "$seconds" >"$scratch/play.txt"
+
+# The sample promotion feed, served on this machine, so that the offer wall and the start and exit
+# pictures show what a feed delivers.
+python3 "$tools/serve-feed.py" "$here/../../assets/crosspromo/sample-feed" >"$scratch/feed-port" &
+feed_server=$!
+trap 'kill $feed_server 2>/dev/null || true' EXIT
+until [[ -s $scratch/feed-port ]]; do
+    kill -0 $feed_server 2>/dev/null || { echo "the feed server did not start" >&2; exit 1; }
+    sleep 0.1
+done
+feed="http://127.0.0.1:$(head -n 1 "$scratch/feed-port")/feed.xml"
+
 if ! "$game" --headless --seed "$seed" --prefs "$scratch/prefs.db" --script "$scratch/play.txt" \
-    --trace "$scratch/play.jsonl"; then
+    --feed-url "$feed" --probe-url "$feed" --trace "$scratch/play.jsonl"; then
     echo "the game failed on $scratch/play.txt (seed $seed)" >&2
     exit 1
 fi
