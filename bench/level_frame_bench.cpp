@@ -5,17 +5,14 @@
 // of the frame alone: keeping thousands of balloons alive takes far more spawns than a game ever
 // makes (one every 0.35 to 0.85 s), so the refill is timed on its own and shown per balloon.
 //
-// Heap allocations are counted by replacing the global allocation functions. A balloon is allowed
-// to allocate when it is created and when it is removed; in between, a frame must not allocate.
+// Heap allocations are counted (testing/allocation_count.hpp). A balloon is allowed to allocate
+// when it is created and when it is removed; in between, a frame must not allocate.
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 
 #include "bench/frame_split.hpp"
@@ -24,107 +21,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "gameplay/level_manager.hpp"
 #include "gameplay/register.hpp"
-
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-void* Allocate(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto align = static_cast<std::size_t>(alignment);
-    const std::size_t rounded = (size + align - 1) / align * align;
-    if (void* p = std::aligned_alloc(align, rounded ? rounded : align)) return p;
-    throw std::bad_alloc();
-}
-
-std::uint64_t Allocations() {
-    return g_allocations.load(std::memory_order_relaxed);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return AllocateAligned(size, alignment);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    try {
-        return AllocateAligned(size, alignment);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    try {
-        return AllocateAligned(size, alignment);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+#include "testing/allocation_count.hpp"
 
 namespace {
 
@@ -176,12 +73,12 @@ void LevelFrame(benchmark::State& state) {
     std::uint64_t spawnAllocations = 0;
     auto refill = [&] {
         const auto start = Clock::now();
-        const auto before = Allocations();
+        const auto before = testing_support::AllocationCount();
         while (holder.childCount() < n) {
             AddBaloon(world, *manager, kSpawnY);
             ++spawned;
         }
-        spawnAllocations += Allocations() - before;
+        spawnAllocations += testing_support::AllocationCount() - before;
         spawning += Clock::now() - start;
     };
     for (int i = 0; i < kWarmUpFrames; ++i) {
@@ -192,7 +89,7 @@ void LevelFrame(benchmark::State& state) {
     spawned = 0;
     spawning = {};
     spawnAllocations = 0;
-    bench::FrameSplit split(world, &Allocations);
+    bench::FrameSplit split(world, &testing_support::AllocationCount);
     for (auto _ : state) {
         if (holder.childCount() != n) {
             state.SkipWithError(

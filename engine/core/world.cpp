@@ -239,12 +239,10 @@ void World::DontDestroyOnLoad(GameObject* object) {
     root->SetParent(keptRoot_, true);
 }
 
-GameObject* World::Find(std::string_view path) const {
-    // A name, or a path of names that may start at any object (not only a root), as the game's
-    // lookups write them ("PopUps/PopUpRate" under "Canvas"). The first match in hierarchy order.
-    const auto slash = path.find('/');
-    const auto first = path.substr(0, slash);
-    const auto rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+// Objects in hierarchy order, the scene's first, then the kept ones, skipping everything under an
+// inactive object, until `visit` returns an object.
+template <class Visit>
+GameObject* World::FirstActive(Visit visit) const {
     // Pushed last to first so that the scene's first root comes off first, the kept ones after.
     std::vector<GameObject*> stack;
     for (auto* holder : {keptRoot_, sceneRoot_}) {
@@ -255,32 +253,29 @@ GameObject* World::Find(std::string_view path) const {
         auto* o = stack.back();
         stack.pop_back();
         if (!o->activeInHierarchy_) continue;
-        if (o->name_ == first) {
-            if (rest.empty()) return o;
-            auto* found = o->FindChild(rest);
-            if (found && found->activeInHierarchy_) return found;
-        }
+        if (auto* found = visit(*o)) return found;
         for (auto* c = o->lastChild_; c; c = c->prevSibling_)
             stack.push_back(c);
     }
     return nullptr;
 }
 
+GameObject* World::Find(std::string_view path) const {
+    // A name, or a path of names that may start at any object (not only a root), as the game's
+    // lookups write them ("PopUps/PopUpRate" under "Canvas"). The first match in hierarchy order.
+    const auto slash = path.find('/');
+    const auto first = path.substr(0, slash);
+    const auto rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    return FirstActive([&](GameObject& o) -> GameObject* {
+        if (o.name_ != first) return nullptr;
+        if (rest.empty()) return &o;
+        auto* found = o.FindChild(rest);
+        return found && found->activeInHierarchy_ ? found : nullptr;
+    });
+}
+
 GameObject* World::FindWithTag(std::string_view tag) const {
-    for (auto* holder : {sceneRoot_, keptRoot_}) {
-        std::vector<GameObject*> stack;
-        for (auto* r = holder->lastChild_; r; r = r->prevSibling_)
-            stack.push_back(r);
-        while (!stack.empty()) {
-            auto* o = stack.back();
-            stack.pop_back();
-            if (!o->activeInHierarchy_) continue;
-            if (o->tag_ == tag) return o;
-            for (auto* c = o->lastChild_; c; c = c->prevSibling_)
-                stack.push_back(c);
-        }
-    }
-    return nullptr;
+    return FirstActive([&](GameObject& o) { return o.tag_ == tag ? &o : nullptr; });
 }
 
 std::vector<GameObject*> World::Roots() const {

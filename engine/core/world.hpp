@@ -156,6 +156,8 @@ class World {
     friend class Component;
 
     GameObject* NewObject(std::string name);
+    template <class Visit>
+    GameObject* FirstActive(Visit visit) const;
     void Register(Component& component);
     void Awake(Component& component);
     void OnBecameActive(GameObject& object);

@@ -1,41 +1,13 @@
 // Reads happen every frame, so a read of a stored key must not touch the heap (beyond the string
-// GetString hands back). This file replaces the global allocator to count allocations.
+// GetString hands back). The program counts allocations (testing/allocation_count.hpp).
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "engine/prefs/pref_store.hpp"
 #include "temp_dir.hpp"
-
-namespace {
-int g_allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "testing/allocation_count.hpp"
 
 namespace {
 
@@ -53,15 +25,15 @@ TEST(PrefStoreReads, AReadOfAStoredKeyAllocatesNothing) {
     store.SetString(string_key, "short");
     store.EndFrame();
 
-    const int before = g_allocations;
+    const auto before = testing_support::AllocationCount();
     int ints = store.GetInt(int_key) + store.GetInt(float_key, 1);
     float floats = store.GetFloat(float_key) + store.GetFloat(int_key, 1.0f);
     bool has = store.HasKey(int_key) && !store.HasKey("a.key.long.enough.to.need.the.heap.none");
     const std::string text = store.GetString(string_key);  // short: fits the string itself
     const auto got = store.Get(int_key);
-    const int allocations = g_allocations - before;
+    const auto allocations = testing_support::AllocationCount() - before;
 
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(ints, 4);
     EXPECT_EQ(floats, 1.5f);
     EXPECT_TRUE(has);
