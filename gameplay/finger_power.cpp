@@ -34,6 +34,16 @@ engine::Animator* AnimatorOf(const GameObject* object) {
     return object ? object->GetComponent<engine::Animator>() : nullptr;
 }
 
+// The first child that stays: a part whose removal is due at the end of this frame is gone for the
+// game already. When one long frame ends both the body's removal and the release, the body is
+// still child 0 while the release runs.
+GameObject* FirstStayingChild(const GameObject& object) {
+    for (auto* c = object.firstChild(); c; c = c->nextSibling()) {
+        if (!c->destroyPending()) return c;
+    }
+    return nullptr;
+}
+
 void Sound(const char* name) {
     SoundManager::PlaySound(name);
 }
@@ -206,10 +216,11 @@ void FingerPower::MoveTheClock(GameObject& root, bool gained, bool showText) {
 
 engine::Sequence FingerPower::ChangeParentForInnerBallonsToBaloonsHolder(engine::ObjectRef baloon) {
     co_await engine::WaitForSeconds(kReleaseDelay);
-    // By now the body's removal has taken effect: child 0 is the group, holding the container.
+    // By now the body is removed (or its removal is due this frame): what stays first is the
+    // group, holding the container.
     auto* root = baloon.get();
     if (!root) co_return;
-    auto* group = root->child(0);
+    auto* group = FirstStayingChild(*root);
     auto* container = group ? group->child(0) : nullptr;
     if (!container) co_return;
     if (auto* animator = AnimatorOf(container)) {

@@ -187,6 +187,33 @@ TEST_F(Popping, ABalloonWithInnerBalloonsSpreadsThemAndFreesThemAShortMomentLate
     EXPECT_GT(m.pointsScored, before);
 }
 
+// One long frame (a hitch in the window, up to 1/3 s) can end the body's removal and the release
+// together; the balloons are freed whichever of the two resumes first.
+TEST_F(Popping, InnerBalloonsAreFreedWhenOneLongFrameEndsTheBodysRemovalAndTheRelease) {
+    for (const double step : {0.17, 0.2, 1.0 / 3.0}) {
+        SCOPED_TRACE(step);
+        auto& b = Place(game::kInnerBaloons, 0, 0);
+        Settle();
+        std::vector<engine::ObjectRef> inner;
+        for (auto* c = b.child(1)->child(0)->firstChild(); c; c = c->nextSibling())
+            inner.push_back(c->ref());
+        const auto root = b.ref();
+        Tap(*b.child(0));
+        game.dt = step;
+        game.Frames(2);
+        game.dt = 1.0 / 60.0;
+        EXPECT_FALSE(root);
+        for (const auto& ref : inner) {
+            ASSERT_TRUE(ref);
+            EXPECT_EQ(ref->parent(), m.baloonsHolder.get());
+            EXPECT_GT(ref->GetComponent<Baloon>()->movingSpeed, 0.0f);
+        }
+        for (auto* c = m.baloonsHolder->firstChild(); c; c = c->nextSibling())
+            game.world().Destroy(c);
+        game.Frames(1);
+    }
+}
+
 TEST_F(Popping, AFullPoolDropsRequestsUntilAnElementTurnsIdleByItsSequenceOrByData) {
     const auto& pool = m.bombParticlesPool;
     ASSERT_EQ(pool.size(), 4u);
