@@ -190,7 +190,7 @@ TEST_F(Popping, ABalloonWithInnerBalloonsSpreadsThemAndFreesThemAShortMomentLate
 // One long frame (a hitch in the window, up to 1/3 s) can end the body's removal and the release
 // together; the balloons are freed whichever of the two resumes first.
 TEST_F(Popping, InnerBalloonsAreFreedWhenOneLongFrameEndsTheBodysRemovalAndTheRelease) {
-    for (const double step : {0.17, 0.2, 1.0 / 3.0}) {
+    for (const double step : {0.17, 0.2, 0.25, 1.0 / 3.0}) {
         SCOPED_TRACE(step);
         auto& b = Place(game::kInnerBaloons, 0, 0);
         Settle();
@@ -198,7 +198,9 @@ TEST_F(Popping, InnerBalloonsAreFreedWhenOneLongFrameEndsTheBodysRemovalAndTheRe
         for (auto* c = b.child(1)->child(0)->firstChild(); c; c = c->nextSibling())
             inner.push_back(c->ref());
         const auto root = b.ref();
+        const int scored = m.pointsScored;
         Tap(*b.child(0));
+        ASSERT_EQ(m.pointsScored, scored + 1);
         game.dt = step;
         game.Frames(2);
         game.dt = 1.0 / 60.0;
