@@ -237,7 +237,7 @@ TEST_F(Popping, AFullPoolDropsRequestsUntilAnElementTurnsIdleByItsSequenceOrByDa
     EXPECT_EQ(pool[1]->localPosition().x, 77) << "full again";
 
     // Their bursts end together; the next request takes the first element.
-    game.Seconds(game::BaloonParticle::kBurstSeconds + 0.1f);
+    game.Seconds(static_cast<double>(game::BaloonParticle::kBurstSeconds) + 0.1);
     EXPECT_EQ(BusyIn(pool), 0);
     m.PlayBombParticleOnPosition({99, 0, 0});
     EXPECT_EQ(pool[0]->localPosition().x, 99);
