@@ -51,7 +51,7 @@ def start_scene(name, component, comment, y=-560):
     canvas = obj("Canvas", [{"type": "Canvas"}], [
         obj("Background", [image("background_menu"), rect(1080, 1920)])] + logo(420) + [
         progress_bar(y),
-        obj("Hint", text("Loading balloons...", 52, (1, 1, 1, 0.9), w=900), position=[0, y - 90, 0])])
+        obj("Hint", text("Loading balloons...", 56, INK, w=900), position=[0, y - 90, 0])])
     keep_others(scene, [camera(), canvas, obj(component, [{"type": component}])])
     save(name, scene, comment, ["../templates/toast.json"])
     if not any(o["name"] == "ToastPlace" for o in scene["objects"]):
@@ -178,7 +178,7 @@ def loading_scene():
 
 
 if __name__ == "__main__":
-    start_scene("Intro", "StartInterstitialIntro", "The first scene: fills its bar for up to 8 s, then loads the splash.")
+    start_scene("Intro", "StartInterstitialIntro", "The first scene: fills its bar while the splash is read (a tap fills it at once), then shows the splash.")
     start_scene("Splash", "SplashScene", "The splash: counts this start of the app, fills its bar, loads the main menu.")
     main_scene()
     about_scene()
