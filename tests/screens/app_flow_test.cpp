@@ -223,4 +223,23 @@ TEST(MainMenuTouches, AFingerOnAButtonPressesItThroughTheHiddenPopupsAbove) {
     EXPECT_TRUE(run.Events("dump")[0]["objects"][0]["active"]);
 }
 
+TEST(MainMenuBest, TheMenuShowsTheStoredBestAndNothingBeforeTheFirstScore) {
+    struct Case {
+        const char* stored;
+        const char* shown;
+    };
+    for (const auto c : {Case{"", ""}, Case{"pref ScoreOfTheHighes int 0\n", ""},
+                         Case{"pref ScoreOfTheHighes int 44\n", "Best 44"}}) {
+        headless::Options options;
+        options.scene = "MainScene";
+        const auto run = testing_support::RunScript(
+            std::string(c.stored) + "frames 2\ndump Canvas/MainMenuPanel/Buttons/BestScore\n",
+            options);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const auto panel = run.Events("dump")[0]["objects"][0];
+        EXPECT_EQ(panel["children"][0]["components"]["Text"]["text"], c.shown) << c.stored;
+        EXPECT_EQ(panel["components"]["Image"]["enabled"], *c.shown != 0) << c.stored;
+    }
+}
+
 }  // namespace
