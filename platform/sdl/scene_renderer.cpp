@@ -15,18 +15,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/run_errors.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/ui.hpp"
-#include "platform/headless/runner.hpp"
 
 namespace sdl {
 
+using app::RunError;
 using engine::Vec2;
 using engine::Vec3;
-using headless::RunError;
 
 namespace {
 

@@ -23,7 +23,7 @@ struct AppStarts : ::testing::Test {
 
     // A start of the app from its first scene, with the shared preference file.
     RunResult Launch(const std::string& script) {
-        headless::Options options;
+        app::Options options;
         options.prefs = folder / "prefs.db";
         options.scene = "Intro";
         return RunScript(script, options);
@@ -137,7 +137,7 @@ TEST(ResolutionRule, PicksAResolutionFromTheScreenWidthAndShape) {
 struct BackKey : ::testing::Test {
     // The trace of a run in `scene` that presses the back key as the script says.
     static RunResult In(const std::string& scene, const std::string& script) {
-        headless::Options options;
+        app::Options options;
         options.scene = scene;
         return RunScript("seconds 4\n" + script, options);
     }
@@ -195,7 +195,7 @@ TEST_F(BackKey, ElsewhereItOnlyClosesAFullyOpenPopupAndTheSecondQuickReleaseQuit
     const auto slow = In("About", "back\nseconds 4\nback\nframes 2\n");
     EXPECT_FALSE(Quit(slow));
     // A single press right after the start asks too, rather than quitting at once.
-    headless::Options options;
+    app::Options options;
     options.scene = "About";
     EXPECT_FALSE(Quit(RunScript("back\nframes 2\n", options)));
     // Behind the pause popup the game clock stands still; a press to resume seconds later is
@@ -211,7 +211,7 @@ namespace {
 TEST(MainMenuTouches, AFingerOnAButtonPressesItThroughTheHiddenPopupsAbove) {
     // The main menu carries popups that wait unseen (the daily reward, dialogs); a tap on a button
     // must still reach it.
-    headless::Options options;
+    app::Options options;
     options.scene = "MainScene";
     const auto run = testing_support::RunScript(
         "seconds 1\n"
