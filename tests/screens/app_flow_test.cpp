@@ -230,7 +230,7 @@ TEST(MainMenuBest, TheMenuShowsTheStoredBestAndNothingBeforeTheFirstScore) {
     };
     for (const auto c : {Case{"", ""}, Case{"pref ScoreOfTheHighes int 0\n", ""},
                          Case{"pref ScoreOfTheHighes int 44\n", "Best 44"}}) {
-        headless::Options options;
+        app::Options options;
         options.scene = "MainScene";
         const auto run = testing_support::RunScript(
             std::string(c.stored) + "frames 2\ndump Canvas/MainMenuPanel/Buttons/BestScore\n",
