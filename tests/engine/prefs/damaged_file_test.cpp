@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/prefs/pref_store.hpp"
-#include "temp_dir.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "faulty_disk.hpp"
-#include "temp_dir.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
