@@ -40,6 +40,10 @@ void RegisterEngineTypes(Registry& r) {
         .Field("color", &Text::color)
         .Field("fontSize", &Text::fontSize)
         .Field("alignment", &Text::alignment);
+    TypeBuilder<Outline>(r, "Outline")
+        .EnabledField()
+        .Field("effectColor", &Outline::effectColor)
+        .Field("effectDistance", &Outline::effectDistance);
     TypeBuilder<Image>(r, "Image")
         .EnabledField()
         .Field("sprite", &Image::sprite)
