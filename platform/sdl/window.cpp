@@ -17,11 +17,11 @@
 #include "app/run_errors.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/pref_store.hpp"
-#include "platform/script/player.hpp"
-#include "platform/script/recorder.hpp"
 #include "platform/media/mixer_audio.hpp"
 #include "platform/media/scene_renderer.hpp"
 #include "platform/media/touch_router.hpp"
+#include "platform/script/player.hpp"
+#include "platform/script/recorder.hpp"
 #include "platform/sdl/url_opener.hpp"
 
 namespace sdl {
