@@ -334,6 +334,46 @@ void ExpectSameGame(const Json& window, const Json& replay, std::int64_t offset,
     }
 }
 
+TEST_F(WindowTest, WithoutASeedEachLaunchIsANewGameAndItsRecordingReplaysIt) {
+    // The seed a recording's replay line names.
+    auto recordedSeed = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find("--seed ");
+            if (at != std::string::npos)
+                return line.substr(at + 7, line.find(' ', at + 7) - at - 7);
+        }
+        return std::string();
+    };
+    std::vector<std::string> seeds;
+    std::vector<Json> balloons;
+    for (int launch = 0; launch < 2; ++launch) {
+        auto options = Options("Level", 1);
+        options.seedFromClock = true;
+        options.record = dir / ("launch-" + std::to_string(launch) + ".txt");
+        {
+            sdl::GameWindow window(options);
+            for (int frame = 0; frame < 150; ++frame)
+                window.Frame(1.0 / 60);
+            balloons.push_back(script::DumpWorld(window.world())["objects"]);
+        }
+        seeds.push_back(recordedSeed(*options.record));
+        ASSERT_FALSE(seeds.back().empty());
+    }
+    EXPECT_NE(seeds[0], seeds[1]) << "two launches, two games";
+
+    std::ifstream in(dir / "launch-0.txt");
+    std::stringstream script;
+    script << in.rdbuf() << "dump\n";
+    const auto replayed = LastDump(
+        Headless(Options("Level", static_cast<std::uint32_t>(std::stoul(seeds[0]))), script.str()));
+    ASSERT_FALSE(replayed.is_null());
+    const auto offset =
+        replayed["objects"][0]["id"].get<std::int64_t>() - balloons[0][0]["id"].get<std::int64_t>();
+    int differences = 0;
+    ExpectSameGame(balloons[0], replayed["objects"], offset, "objects", differences);
+}
+
 TEST_F(WindowTest, RecordedPlayReplaysHeadlessToTheSameGame) {
     const auto recording = dir / "play.txt";
     auto options = Options("Level", 11);
