@@ -146,6 +146,12 @@ bool Animator::HasState(const std::string& stateName) const {
     return std::find(states.begin(), states.end(), stateName) != states.end();
 }
 
+bool Animator::AtRest() const {
+    if (!playing) return true;
+    auto it = built_.find(state);
+    return it == built_.end() || (!it->second.loop && normalizedTime >= 1);
+}
+
 void ParticleSystem::Play() {
     playing = true;
     startedAt = static_cast<float>(gameObject().world().time().time());

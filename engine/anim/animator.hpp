@@ -48,6 +48,9 @@ class Animator : public Component {
     // Holds the current pose; a later Play starts again.
     void StopPlayback() { playing = false; }
     bool HasState(const std::string& stateName) const;
+    // Whether the pose stands still: nothing plays, or the current state has played to its end (a
+    // looping state never does).
+    bool AtRest() const;
 
   private:
     struct Track {
