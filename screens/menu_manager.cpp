@@ -12,6 +12,7 @@
 #include "engine/ui/button.hpp"
 #include "gameplay/level_manager.hpp"
 #include "screens/app_objects.hpp"
+#include "screens/main_menu.hpp"
 #include "screens/rate.hpp"
 #include "screens/sound_manager.hpp"
 
@@ -182,25 +183,44 @@ void MenuManager::Start() {
 }
 
 void MenuManager::Update() {
-    if (!engine::Input::Now().backKeyDown()) return;
+    auto& input = engine::Input::Now();
+    if (!input.backKeyDown()) return;
+    if (UseBackKey()) input.ClaimBackPress();
+    if (GlobalVariables::quitGame) gameObject().world().RequestQuit();
+}
+
+bool MenuManager::UseBackKey() {
     auto& world = gameObject().world();
     const int index = world.scenes().activeSceneIndex();
     if (index == 2 && !popupOpened) {
         if (startInterstitialOpened_) {
             startInterstitialOpened_ = false;
             ClosePopUpMenu(disabledObjects.size() > 2 ? disabledObjects[2].get() : nullptr);
-        } else {
-            world.RequestQuit();
+            return true;
         }
+        // The settings panel is no popup, but back closes it before it would quit the app.
+        auto* settings = SettingUI::intance.get();
+        auto* panel = settings ? settings->UIParent.get() : nullptr;
+        if (panel && panel->activeInHierarchy()) {
+            settings->CloseSettingUI();
+            return true;
+        }
+        world.RequestQuit();
+        return false;
     }
     if (!popupOpened && index == 3) {
         if (auto* controller = LevelManager::levelManager.get()) controller->PauseGame();
-    } else if (popupOpened && popupFullyOpened && index != 3) {
-        if (auto* popup = currentPopUpMenu.get()) ClosePopUpMenu(&popup->gameObject());
-    } else if (popupOpened && index == 3) {
-        if (auto* controller = LevelManager::levelManager.get()) controller->ContinueGame();
+        return true;
     }
-    if (GlobalVariables::quitGame) world.RequestQuit();
+    if (popupOpened && popupFullyOpened && index != 3) {
+        if (auto* popup = currentPopUpMenu.get()) ClosePopUpMenu(&popup->gameObject());
+        return true;
+    }
+    if (popupOpened && index == 3) {
+        if (auto* controller = LevelManager::levelManager.get()) controller->ContinueGame();
+        return true;
+    }
+    return false;
 }
 
 void MenuManager::LoadCheckedScene(const std::string& levelName, bool async) {
