@@ -23,10 +23,10 @@
 #include "engine/core/world.hpp"
 #include "engine/system/system.hpp"
 #include "engine/ui/ui.hpp"
-#include "platform/headless/dump.hpp"
 #include "platform/headless/runner.hpp"
-#include "platform/headless/script.hpp"
-#include "platform/sdl/script_player.hpp"
+#include "platform/script/dump.hpp"
+#include "platform/script/player.hpp"
+#include "platform/script/script.hpp"
 #include "platform/sdl/window.hpp"
 #include "screens/app_objects.hpp"
 #include "screens/sound_manager.hpp"
@@ -51,8 +51,8 @@ class WindowTest : public ::testing::Test {
         game::GlobalVariables::quitGame = false;
     }
 
-    headless::Options Options(const std::string& scene, std::uint32_t seed) const {
-        headless::Options options;
+    app::Options Options(const std::string& scene, std::uint32_t seed) const {
+        app::Options options;
         options.dataDir = PUFTERIN_DATA_DIR;
         options.scene = scene;
         options.seed = seed;
@@ -78,7 +78,7 @@ class WindowTest : public ::testing::Test {
     }
 
     // The trace of a headless run of `script`.
-    static std::vector<Json> Headless(const headless::Options& options, const std::string& script) {
+    static std::vector<Json> Headless(const app::Options& options, const std::string& script) {
         std::istringstream in(script);
         std::ostringstream out;
         EXPECT_EQ(headless::Run(options, &in, &out), 0);
@@ -348,7 +348,7 @@ TEST_F(WindowTest, RecordedPlayReplaysHeadlessToTheSameGame) {
                 ASSERT_EQ(SDL_PushEvent(&e), 1);
             window.Frame(steps[frame % 5]);
         }
-        played = headless::DumpWorld(world);
+        played = script::DumpWorld(world);
     }
 
     std::ifstream in(recording);
@@ -374,10 +374,11 @@ TEST_F(WindowTest, RecordedPlayReplaysHeadlessToTheSameGame) {
 // Plays `script` in the window as `--script` does, to its end, and returns the window's dump.
 Json PlayScript(sdl::GameWindow& window, const std::string& script, double dt) {
     std::istringstream in(script);
-    sdl::ScriptPlayer player(in, dt);
-    while (const auto step = player.Next(window))
-        window.Frame(*step);
-    return headless::DumpWorld(window.world());
+    script::Player player(in, window.session(), nullptr, dt);
+    window.Follow(player);
+    while (const auto frame = player.Next())
+        window.Frame(frame->dt, frame->input);
+    return script::DumpWorld(window.world());
 }
 
 TEST_F(WindowTest, AScriptPlaysInTheWindowAsTheRunnerPlaysItAndItsBadLinesStopIt) {
@@ -428,7 +429,7 @@ TEST_F(WindowTest, AScriptPlaysInTheWindowAsTheRunnerPlaysItAndItsBadLinesStopIt
         try {
             PlayScript(window, c.script, 1.0 / 60);
             ADD_FAILURE() << "no error for " << c.script;
-        } catch (const headless::ScriptError& e) {
+        } catch (const script::ScriptError& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.problem, 0), 0u) << e.what();
         }
     }

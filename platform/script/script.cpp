@@ -1,4 +1,4 @@
-#include "platform/headless/script.hpp"
+#include "platform/script/script.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -7,11 +7,11 @@
 #include <tuple>
 #include <utility>
 
-namespace headless {
+namespace script {
 
 ScriptError::ScriptError(int line_number, const std::string& problem, std::string_view text)
-    : std::runtime_error("script line " + std::to_string(line_number) + ": " + problem + ": " +
-                         std::string(text)),
+    : app::RunError("script line " + std::to_string(line_number) + ": " + problem + ": " +
+                    std::string(text)),
       line(line_number) {}
 
 std::vector<std::string> SplitPath(std::string_view path) {
@@ -411,4 +411,4 @@ std::optional<ScriptLine> ScriptReader::Next() {
     return std::nullopt;
 }
 
-}  // namespace headless
+}  // namespace script
