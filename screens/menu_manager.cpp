@@ -12,7 +12,6 @@
 #include "engine/ui/button.hpp"
 #include "gameplay/level_manager.hpp"
 #include "screens/app_objects.hpp"
-#include "screens/main_menu.hpp"
 #include "screens/rate.hpp"
 #include "screens/sound_manager.hpp"
 
@@ -196,13 +195,6 @@ bool MenuManager::UseBackKey() {
         if (startInterstitialOpened_) {
             startInterstitialOpened_ = false;
             ClosePopUpMenu(disabledObjects.size() > 2 ? disabledObjects[2].get() : nullptr);
-            return true;
-        }
-        // The settings panel is no popup, but back closes it before it would quit the app.
-        auto* settings = SettingUI::intance.get();
-        auto* panel = settings ? settings->UIParent.get() : nullptr;
-        if (panel && panel->activeInHierarchy()) {
-            settings->CloseSettingUI();
             return true;
         }
         world.RequestQuit();

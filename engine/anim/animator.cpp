@@ -141,8 +141,8 @@ bool Animator::HasState(const std::string& stateName) const {
 
 bool Animator::AtRest() const {
     if (!playing) return true;
-    auto it = built_.find(state);
-    return it == built_.end() || (!it->second.loop && normalizedTime >= 1);
+    const auto* clip = BoundClip(state);
+    return !clip || (!clip->loop && normalizedTime >= 1);
 }
 
 void ParticleSystem::Play() {

@@ -253,7 +253,7 @@ TEST(Runner, AMenuFirstRunHearsTheStoredSwitchBeforeItsMusicStarts) {
     const auto folder = std::filesystem::temp_directory_path() /
                         ("pufterin-runner-menu-music-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    headless::Options earlier;
+    app::Options earlier;
     earlier.prefs = folder / "stored.db";
     ASSERT_EQ(RunScript("frames 1\ncall - SoundManager.ToggleSound\nframes 1\n", earlier).exitCode,
               0);
@@ -268,7 +268,7 @@ TEST(Runner, AMenuFirstRunHearsTheStoredSwitchBeforeItsMusicStarts) {
           Case{"staged off", std::nullopt, "pref SoundOn int 0\nframes 3\n", {}},
           Case{"staged on", std::nullopt, "pref SoundOn int 1\nframes 3\n", {"Music"}}}) {
         game::SoundManager::soundOn = 1;  // as a new process starts
-        headless::Options options;
+        app::Options options;
         options.scene = "MainScene";
         options.prefs = c.prefs;
         const auto run = RunScript(c.script, options);
