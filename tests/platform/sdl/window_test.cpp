@@ -550,7 +550,9 @@ TEST_F(WindowTest, TheGamesOwnQuitClosesTheWindowAndNoFrameRunsAfterIt) {
     } cases[] = {
         {"MainScene", "frames 3\nback\nframes 3\n", false, true},
         {"Level", "frames 10\nback\nframes 40\n", false, false},
-        {"Level", "frames 10\nback\nframes 3\nback\nframes 3\n", false, true},
+        // Pause and resume: the menu used both presses, neither counts towards the exit.
+        {"Level", "frames 10\nback\nframes 3\nback\nframes 3\n", false, false},
+        {"About", "frames 3\nback\nframes 3\nback\nframes 3\n", false, true},
         {"Level", "frames 10\nback\nframes 3\n", true, true},
     };
     for (const auto& c : cases) {
