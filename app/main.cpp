@@ -48,7 +48,9 @@ int main(int argc, char** argv) {
     bool runHeadless = false;
     std::string screen;
     app.add_flag("--headless", runHeadless, "Run without a window or sound, driven by a script");
-    app.add_option("--seed", options.seed, "Seed of every random draw");
+    const auto* seed =
+        app.add_option("--seed", options.seed,
+                       "Seed of every random draw (a window's default: a new one each launch)");
     app.add_option("--prefs", options.prefs, "Preference file (headless default: a fresh one)");
     app.add_option("--scene", options.scene, "Start in this scene");
     app.add_option("--script", options.script,
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", options.screenshot, "Save the window as PNG at --at and exit");
     app.add_option("--at", options.screenshotAt, "Seconds of play before the screenshot");
     app.add_option("--record", options.record, "Write the player's input as a runner script");
+    app.add_flag("--log", options.log,
+                 "Window: show the game's debug log and the libraries' warnings on the terminal");
     app.set_version_flag("--version", std::string("pufterin ") + PUFTERIN_VERSION);
     try {
         app.parse(argc, argv);
@@ -76,6 +80,9 @@ int main(int argc, char** argv) {
     if (!screen.empty() && !ParseScreen(screen, options))
         return app::Report(app::ExitCode::BadLaunch, "--screen wants WxH, for example 1080x1920");
     options.dataDir = DataDir();
+    // Headless runs and pictures are reproducible from their command line; a window the player
+    // plays is a new game each time.
+    options.seedFromClock = !runHeadless && !options.screenshot && seed->count() == 0;
 
     if (!runHeadless) return sdl::RunWindow(options);
     return headless::Run(options);

@@ -11,6 +11,11 @@ namespace app {
 // page) fills it.
 struct Options {
     std::uint32_t seed = 1;
+    // A window the player plays without --seed: a new seed from the clock, every launch a new
+    // game (a recording keeps it, so that its replay is the same game).
+    bool seedFromClock = false;
+    // Window: the game's debug log and the libraries' own warnings on the terminal.
+    bool log = false;
     std::optional<std::filesystem::path>
         prefs;                         // headless default: a fresh file in a temporary folder
     std::optional<std::string> scene;  // default: build index 0

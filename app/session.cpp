@@ -9,11 +9,11 @@
 namespace app {
 
 GameSession::GameSession(const Options& options, Platform platform)
-    : options_(options), platform_(std::move(platform)) {
+    : options_(options), platform_(std::move(platform)), links_(platform_.urlOpener) {
     // The wall clock set by --now runs on with the game's unscaled time.
     device_.emplace(
-        options_, [this] { return world_.time().unscaledTime(); }, platform_.urlOpener,
-        platform_.culture);
+        options_, [this] { return world_.time().unscaledTime(); },
+        platform_.urlOpener ? &links_ : nullptr, platform_.culture);
     RegisterGameTypes();
     world_.random().Seed(options_.seed);
     // The cross-promotion's feed and probe, when the command line names them; the network moves

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "app/device.hpp"
+#include "app/launch.hpp"
 #include "app/options.hpp"
 #include "app/run_errors.hpp"
 #include "engine/core/math.hpp"
@@ -105,6 +106,8 @@ class GameSession {
     bool inFrame_ = false;
     bool over_ = false;
     bool backUpNext_ = false;
+    // The platform's opener, with the store's web page for store links it can't open.
+    StoreLinkOpener links_;
     std::optional<Device> device_;
     std::unique_ptr<engine::PrefStore> prefs_;
     // Last, so that it goes first: the scene's destroy hooks still reach the store, the device

@@ -19,7 +19,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 # What app/ offers a backend: the session and what it hands over. The rest of app/ (the list of
 # game types) is the composition root's own.
-APP_INTERFACE = {"app/session.hpp", "app/options.hpp", "app/run_errors.hpp", "app/device.hpp"}
+APP_INTERFACE = {"app/session.hpp", "app/options.hpp", "app/launch.hpp", "app/run_errors.hpp",
+                 "app/device.hpp"}
 GAME = ["services", "gameplay", "screens", "crosspromo"]
 BACKENDS = ["platform/headless", "platform/sdl", "platform/web"]
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/launch.hpp"
 #include "app/session.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/net/http.hpp"
@@ -20,26 +21,6 @@
 namespace headless {
 
 namespace {
-
-// A scratch folder for a run's preference file, removed when the run ends.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pufterin-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw app::RunError("can't make a temporary folder");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Headless sound: sources keep their state; the trace tells what was played.
 class TracedAudio : public engine::AudioBackend {
@@ -100,7 +81,7 @@ int Play(const app::Options& options, std::istream* script, std::ostream& out) {
     script::Trace trace(out);
     TracedAudio audio(trace);
     TracedUrlOpener opener(trace);
-    std::optional<ScratchFolder> scratch;
+    std::optional<app::ScratchFolder> scratch;
     app::Platform platform;
     platform.audio = &audio;
     platform.urlOpener = &opener;
@@ -108,11 +89,7 @@ int Play(const app::Options& options, std::istream* script, std::ostream& out) {
     platform.culture = {};
     platform.screen.width = options.screenWidth.value_or(1080);
     platform.screen.height = options.screenHeight.value_or(1920);
-    if (options.prefs) {
-        platform.prefsFile = *options.prefs;
-    } else {
-        platform.prefsFile = scratch.emplace().path() / "prefs.db";
-    }
+    platform.prefsFile = app::PrefsFile(options, true, {}, scratch);
     platform.log = [&trace](const std::string& text) {
         trace.Emit({{"event", "log"}, {"text", text}});
     };

@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -14,19 +17,26 @@
 #include <vector>
 
 #include "app/device.hpp"
+#include "app/launch.hpp"
 #include "app/run_errors.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "platform/media/mixer_audio.hpp"
+#include "platform/media/scene_renderer.hpp"
+#include "platform/media/touch_router.hpp"
 #include "platform/script/player.hpp"
 #include "platform/script/recorder.hpp"
-#include "platform/sdl/mixer_audio.hpp"
-#include "platform/sdl/scene_renderer.hpp"
-#include "platform/sdl/touch_router.hpp"
 #include "platform/sdl/url_opener.hpp"
 
 namespace sdl {
 
+using app::InputEvent;
 using app::RunError;
+using media::FitView;
+using media::MixerAudio;
+using media::SceneRenderer;
+using media::TouchRouter;
+using media::View;
 
 namespace {
 
@@ -53,6 +63,42 @@ constexpr const char* kRunHeadless =
 void Warn(const std::string& text) {
     std::cerr << "pufterin: " << text << '\n';
 }
+
+// Libraries under SDL (the sound system, the desktop's services) print their own warnings on the
+// terminal while the window and the sound device open. While this lives, the terminal hears
+// nothing of them; the game's errors are reported once it is gone (--log keeps them all).
+class QuietTerminal {
+  public:
+    explicit QuietTerminal(bool quiet) {
+#if defined(__unix__)
+        if (!quiet) return;
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ < 0 || nowhere < 0) {
+            if (nowhere >= 0) close(nowhere);
+            return;
+        }
+        dup2(nowhere, STDERR_FILENO);
+        close(nowhere);
+#else
+        (void)quiet;
+#endif
+    }
+    ~QuietTerminal() {
+#if defined(__unix__)
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+#endif
+    }
+    QuietTerminal(const QuietTerminal&) = delete;
+    QuietTerminal& operator=(const QuietTerminal&) = delete;
+
+  private:
+    int saved_ = -1;
+};
 
 void SetHints() {
     // A finger must never count twice: no mouse events made from touches, nor touches from the
@@ -118,7 +164,10 @@ void WindowSize(const app::Options& options, int& width, int& height) {
 
 struct GameWindow::Impl {
     app::Options options;
+    std::optional<QuietTerminal> quiet;  // while the window and the sound device open
     SdlLibrary library;
+    // A run that a script or a picture drives keeps its preferences here (without --prefs).
+    std::optional<app::ScratchFolder> scratch;
     std::unique_ptr<SDL_Window, WindowDeleter> window;
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
     bool software = false;
@@ -141,7 +190,8 @@ struct GameWindow::Impl {
     // Last, so that it goes first: the scene's destroy hooks still reach sound and renderer.
     std::optional<app::GameSession> session;
 
-    explicit Impl(const app::Options& o) : options(o) {
+    explicit Impl(const app::Options& o) : options(o), quiet(std::in_place, !o.log) {
+        if (options.seedFromClock) options.seed = app::ClockSeed();
         // Off screen and for pictures the software renderer draws, straight into the window's
         // pixels: the same picture on every machine, and no graphics driver to load.
         const std::string driver = SDL_GetCurrentVideoDriver();
@@ -157,7 +207,12 @@ struct GameWindow::Impl {
         SDL_SetWindowMinimumSize(window.get(), kMinWidth, kMinHeight);
         OpenRenderer();
 
-        audio = std::make_unique<MixerAudio>(options.dataDir / "assets" / "sounds", Warn);
+        // A machine without sound is no fault of the game: the player hears of it with --log.
+        const bool log = options.log;
+        audio = std::make_unique<MixerAudio>(options.dataDir / "assets" / "sounds",
+                                             [log](const std::string& text) {
+                                                 if (log) Warn(text);
+                                             });
         scene = std::make_unique<SceneRenderer>(renderer.get(), options.dataDir);
 
         // --now and --locale as for the headless runner; without them the machine's clock and
@@ -166,8 +221,9 @@ struct GameWindow::Impl {
         platform.audio = audio.get();
         platform.urlOpener = &opener;
         platform.culture = app::MachineCulture();
-        platform.prefsFile = options.prefs.value_or(engine::PrefStore::DefaultPath());
-        platform.log = [](const std::string& text) { std::cerr << text << '\n'; };
+        platform.prefsFile =
+            app::PrefsFile(options, false, engine::PrefStore::DefaultPath(), scratch);
+        if (options.log) platform.log = [](const std::string& text) { std::cerr << text << '\n'; };
         platform.sceneLoaded = [this](const std::string&, int) { CheckAssets(); };
         session.emplace(options, std::move(platform));
         Layout(true);
@@ -177,6 +233,7 @@ struct GameWindow::Impl {
             recorder = std::make_unique<script::Recorder>(*options.record, options,
                                                           world().screen(), session->prefs());
         world().onRender = [this] { scene->Draw(world()); };
+        quiet.reset();
     }
 
     engine::World& world() { return session->world(); }
@@ -424,7 +481,8 @@ bool GameWindow::vsync() const {
 namespace {
 
 // Whether SDL finds a display; with none it falls back to drawing off screen.
-bool HasDisplay(std::string& driver) {
+bool HasDisplay(std::string& driver, bool log) {
+    const QuietTerminal quiet(!log);
     SetHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         driver = SDL_GetError();
@@ -518,7 +576,7 @@ int RunWindow(const app::Options& options) {
         if (const auto problem = app::CheckDeviceOptions(options); !problem.empty())
             throw app::LaunchError(problem);
         std::string driver;
-        if (!options.screenshot && !HasDisplay(driver)) {
+        if (!options.screenshot && !HasDisplay(driver, options.log)) {
             throw app::DeviceError("no display to open the window on (SDL: " + driver + ").\n" +
                                    kRunHeadless);
         }
