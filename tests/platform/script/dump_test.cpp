@@ -49,9 +49,9 @@ TEST(Dump, WorldPositionsAreTheObjectsOwnThroughScaledParents) {
 }
 
 TEST(Dump, ADeepTreeIsShownToTheBoundAndTheRestCounted) {
-    // Deep enough that a dump walking up to the root for every object, or recursing once per
-    // level, would never finish or would overflow the stack.
-    constexpr int kLevels = 20000;
+    // Ten times the bound: a dump that showed it all would walk up to the root for every object
+    // and print JSON this deep (80 s at 4,000 levels; a stack overflow further down).
+    constexpr int kLevels = 10 * script::kMaxDumpDepth;
     engine::World world;
     GameObject* parent = world.CreateObject("L0");
     for (int i = 1; i < kLevels; ++i)
