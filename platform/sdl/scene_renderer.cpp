@@ -189,6 +189,7 @@ struct SceneRenderer::Impl {
     std::array<std::string, kFontFiles.size()> fontBytes;
     std::array<TTF_Font*, kFontFiles.size()> fonts{};
     std::array<int, kFontFiles.size()> fontPixels{};
+    std::array<bool, kFontFiles.size()> shapedLatin{};
     bool ttfStarted = false;
     std::unordered_map<std::uint64_t, Label> labels;  // by the label's component serial
     // Pictures from pixels (downloaded icons) or the game's PNGs, uploaded once each: textures
@@ -263,6 +264,7 @@ struct SceneRenderer::Impl {
                                TTF_GetError());
             fontPixels[i] = 32;
             TTF_SetFontHinting(fonts[i], TTF_HINTING_LIGHT);
+            TTF_SetFontDirection(fonts[i], TTF_DIRECTION_LTR);
         }
         if (!fonts[0] && !fonts[1])
             throw RunError(std::string("no font: the game needs ") + kFontFiles[0] +
@@ -430,9 +432,20 @@ struct SceneRenderer::Impl {
         return fonts[0];
     }
 
+    // Plain ASCII text is shaped as Latin script: left to SDL_ttf's own guess, DejaVu's kerning is
+    // left out ("AV" at 128 px: 198 pixels wide, 189 with it). Other text keeps the guess.
+    void ShapeAs(std::size_t which, const std::string& text) {
+        const bool latin = std::all_of(text.begin(), text.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (latin == shapedLatin[which]) return;
+        TTF_SetFontScriptName(fonts[which], latin ? "Latn" : "Zyyy");
+        shapedLatin[which] = latin;
+    }
+
     void RenderLabel(Label& label) {
         TTF_Font* font = FontFor(label.text);
         const std::size_t which = font == fonts[0] ? 0 : 1;
+        ShapeAs(which, label.text);
         if (fontPixels[which] != label.pixels) {
             TTF_SetFontSize(font, label.pixels);
             fontPixels[which] = label.pixels;
