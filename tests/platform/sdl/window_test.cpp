@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
 #include "engine/system/system.hpp"
 #include "engine/ui/ui.hpp"
@@ -178,6 +179,71 @@ TEST_F(WindowTest, LevelPictureAtThreeSecondsShowsEveryDumpedBalloonOverTheSky) 
         ++seen;
     }
     EXPECT_GE(seen, 3) << "the Level at 3 s has balloons in view";
+}
+
+TEST_F(WindowTest, ALaunchEndsWithTheSameExitCodeInTheWindowAsHeadless) {
+    // One table of exit codes for every backend: 2 for what the game was started with, 3 for a
+    // machine without a display (the tests' display is off screen).
+    const std::string missing = (dir / "no-such-script.txt").string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {{"--headless", "--scene", "Intro", "--script", missing}, 2},
+        {{"--scene", "Intro", "--script", missing}, 2},
+        {{"--headless", "--now", "2024-02-30T10:00:00"}, 2},
+        {{"--now", "2024-02-30T10:00:00"}, 2},
+        {{"--headless", "--screen", "wide"}, 2},
+        {{"--no-such-option"}, 2},
+        {{"--scene", "Intro"}, 3},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args)
+            line += a + ' ';
+        EXPECT_EQ(RunGame(c.args), c.code) << line;
+    }
+}
+
+// The bytes of a file.
+std::string Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(WindowTest, ABurstLooksAsItsDataSaysWhateverItsObjectIsCalled) {
+    auto options = Options("Level", 7);
+    options.screenshot = dir / "unused.png";  // sized exactly, drawn by the software renderer
+    sdl::GameWindow window(options);
+    window.Frame(1.0 / 60);
+    auto& world = window.world();
+    auto* effects = world.Find("Canvas/GamePanel/Effects");
+    ASSERT_NE(effects, nullptr);
+    auto* burst = world.CreateObject("BombBurst", effects);
+    auto* system = burst->AddComponent<engine::ParticleSystem>();
+    system->count = 12;
+    system->duration = 10;
+    system->Play();
+    window.Frame(1.0 / 60);  // the burst under way
+
+    // Each picture is of the world as it stands: only the burst changes between them.
+    auto picture = [&](const char* name, const char* sprite, bool tinted) {
+        burst->setName(name);
+        system->sprite = engine::Sprite(sprite);
+        system->tinted = tinted;
+        const auto file = dir / (std::string(name) + "-" + sprite + ".png");
+        window.SaveStill(file);
+        return Bytes(file);
+    };
+    const auto shardsAsBomb = picture("BombBurst", "particle_pop", true);
+    const auto shardsAsPop = picture("PopBurst", "particle_pop", true);
+    const auto puffsAsPop = picture("PopBurst", "particle_bomb", false);
+    ASSERT_FALSE(shardsAsBomb.empty());
+    // Compared as booleans: a picture's bytes make no message worth reading.
+    EXPECT_TRUE(shardsAsBomb == shardsAsPop) << "the object's name changes nothing";
+    EXPECT_FALSE(shardsAsPop == puffsAsPop) << "the system's sprite and tint change the look";
 }
 
 // The touches the game sees, one line per frame: "index phase x y" for each touch, then the back
@@ -484,7 +550,9 @@ TEST_F(WindowTest, TheGamesOwnQuitClosesTheWindowAndNoFrameRunsAfterIt) {
     } cases[] = {
         {"MainScene", "frames 3\nback\nframes 3\n", false, true},
         {"Level", "frames 10\nback\nframes 40\n", false, false},
-        {"Level", "frames 10\nback\nframes 3\nback\nframes 3\n", false, true},
+        // Pause and resume: the menu used both presses, neither counts towards the exit.
+        {"Level", "frames 10\nback\nframes 3\nback\nframes 3\n", false, false},
+        {"About", "frames 3\nback\nframes 3\nback\nframes 3\n", false, true},
         {"Level", "frames 10\nback\nframes 3\n", true, true},
     };
     for (const auto& c : cases) {
