@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/scene_assembly.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/codec.hpp"
 #include "engine/data/loader.hpp"
@@ -115,7 +116,7 @@ void SceneManager::LoadSceneNow(int index) {
 
 void SceneManager::PlaceScene(int index) {
     CheckIndex(index);
-    world_.ClearScene();
+    SceneAssembly::ClearScene(world_);
     LoadSceneFile(world_, scenes_[static_cast<std::size_t>(index)].file, dataRoot_);
     activeIndex_ = index;
     activeName_ = scenes_[static_cast<std::size_t>(index)].name;
