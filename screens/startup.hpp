@@ -33,7 +33,6 @@ class StartInterstitialIntro : public engine::Component {
 
     std::shared_ptr<engine::AsyncLoad> progress;
     bool stopTimer = false;
-    bool speedUp = false;
     std::string sceneToLoad;
 };
 

@@ -6,3 +6,4 @@ scripts/setup-debian.sh
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev
+scripts/test-web.sh

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/anim/animator.hpp"
+#include "engine/core/bit_cast.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/ui/raw_image.hpp"
@@ -525,7 +526,7 @@ struct SceneRenderer::Impl {
         const bool white =
             system.color.r >= 0.99f && system.color.g >= 0.99f && system.color.b >= 0.99f;
         std::uint64_t seed = system.serial();
-        seed = seed * 31 + std::bit_cast<std::uint32_t>(system.startedAt);
+        seed = seed * 31 + engine::BitCast<std::uint32_t>(system.startedAt);
         for (int i = 0; i < count; ++i) {
             const std::uint32_t bits = Mix(seed, static_cast<std::uint64_t>(i));
             const float angle = 2.0f * std::numbers::pi_v<float> *
