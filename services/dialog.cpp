@@ -19,9 +19,9 @@ namespace {
 // The length of the animator's clip `name` in seconds, as the animator plays it; null when the
 // animator has no such clip.
 std::optional<float> ClipLength(const engine::Animator& animator, const std::string& name) {
-    if (name.empty() || !animator.clips.is_object() || !animator.clips.contains(name))
-        return std::nullopt;
-    const auto& clip = animator.clips[name];
+    const auto& clips = animator.clips.data();
+    if (name.empty() || !clips.is_object() || !clips.contains(name)) return std::nullopt;
+    const auto& clip = clips[name];
     float duration = 1;
     if (clip.is_object() && clip.contains("duration") && clip["duration"].is_number())
         duration = clip["duration"].get<float>();

@@ -26,81 +26,74 @@ float Sample(const std::vector<std::pair<float, float>>& keys, float t) {
 }  // namespace
 
 void Animator::Awake() {
-    BuildClips();
+    BindTracks();
 }
 
-void Animator::BuildClips() {
-    built_.clear();
-    if (!clips.is_object()) return;
-    static const std::map<std::string, Track::Property> properties = {
-        {"position.x", Track::Property::PositionX}, {"position.y", Track::Property::PositionY},
-        {"scale", Track::Property::Scale},          {"scale.x", Track::Property::ScaleX},
-        {"scale.y", Track::Property::ScaleY},       {"alpha", Track::Property::Alpha}};
-    for (const auto& [name, data] : clips.items()) {
-        Clip clip;
-        clip.duration = std::max(0.001f, data.value("duration", 1.0f));
-        clip.loop = data.value("loop", false);
-        for (const auto& t : data.value("tracks", nlohmann::json::array())) {
-            const std::string path = t.value("path", "");
-            auto* target = path.empty() ? &gameObject() : gameObject().FindChild(path);
-            auto property = properties.find(t.value("property", ""));
-            if (!target || property == properties.end()) {
+// Finds, on this copy of the tree, the object each track of every clip moves.
+void Animator::BindTracks() {
+    bound_ = true;
+    targets_.clear();
+    targets_.resize(clips.trackCount());
+    for (const auto& [name, clip] : clips.clips()) {
+        for (const auto& track : clip.tracks) {
+            auto* target = track.path.empty() ? &gameObject() : gameObject().FindChild(track.path);
+            if (!target || !track.property) {
                 Log::Line("Animator on " + gameObject().name() + ": clip " + name +
                           " has a track it can't play");
                 continue;
             }
-            Track track{target->ref(), property->second, {}, {}, {}};
-            for (const auto& k : t.value("keys", nlohmann::json::array())) {
-                track.keys.emplace_back(k.at(0).get<float>(), k.at(1).get<float>());
-            }
-            clip.tracks.push_back(std::move(track));
+            targets_[track.slot].object = target->ref();
         }
-        built_.emplace(name, std::move(clip));
     }
+}
+
+const AnimationClips::Clip* Animator::BoundClip(std::string_view name) const {
+    return bound_ ? clips.Find(name) : nullptr;
 }
 
 void Animator::Update() {
     if (!playing) return;
-    auto it = built_.find(state);
-    if (it == built_.end()) return;
-    const auto& clip = it->second;
+    const auto* clip = BoundClip(state);
+    if (!clip) return;
     const auto& time = Time::Now();
-    normalizedTime += (unscaledTime ? time.unscaledDeltaTime() : time.deltaTime()) / clip.duration;
+    normalizedTime += (unscaledTime ? time.unscaledDeltaTime() : time.deltaTime()) / clip->duration;
     if (normalizedTime >= 1)
-        normalizedTime = clip.loop ? normalizedTime - std::floor(normalizedTime) : 1;
-    Apply(clip, normalizedTime);
+        normalizedTime = clip->loop ? normalizedTime - std::floor(normalizedTime) : 1;
+    Apply(*clip, normalizedTime);
 }
 
-void Animator::Apply(const Clip& clip, float t) const {
+void Animator::Apply(const AnimationClips::Clip& clip, float t) const {
+    using Property = AnimationClips::Property;
     for (const auto& track : clip.tracks) {
-        auto* target = track.target.get();
+        const auto& bound = targets_[track.slot];
+        auto* target = bound.object.get();
         if (!target) continue;
         const float v = Sample(track.keys, t);
         auto p = target->localPosition();
         auto s = target->localScale();
-        switch (track.property) {
-            case Track::Property::PositionX:
+        switch (*track.property) {
+            case Property::PositionX:
                 target->setLocalPosition({v, p.y, p.z});
                 break;
-            case Track::Property::PositionY:
+            case Property::PositionY:
                 target->setLocalPosition({p.x, v, p.z});
                 break;
-            case Track::Property::Scale:
+            case Property::Scale:
                 target->setLocalScale({v, v, s.z});
                 break;
-            case Track::Property::ScaleX:
+            case Property::ScaleX:
                 target->setLocalScale({v, s.y, s.z});
                 break;
-            case Track::Property::ScaleY:
+            case Property::ScaleY:
                 target->setLocalScale({s.x, v, s.z});
                 break;
-            case Track::Property::Alpha:
-                if (!track.image && !track.text) {
-                    track.image = target->GetComponent<Image>();
-                    track.text = target->GetComponent<Text>();
+            case Property::Alpha:
+                if (!bound.image && !bound.text) {
+                    bound.image = target->GetComponent<Image>();
+                    bound.text = target->GetComponent<Text>();
                 }
-                if (auto* image = track.image.get()) image->color.a = v;
-                if (auto* text = track.text.get()) text->color.a = v;
+                if (auto* image = bound.image.get()) image->color.a = v;
+                if (auto* text = bound.text.get()) text->color.a = v;
                 break;
         }
     }
@@ -114,7 +107,7 @@ void Animator::Play(const std::string& stateName, int /*layer*/, float time) {
     state = stateName;
     normalizedTime = time;
     playing = true;
-    if (auto it = built_.find(state); it != built_.end()) Apply(it->second, normalizedTime);
+    if (const auto* clip = BoundClip(state)) Apply(*clip, normalizedTime);
 }
 
 void Animator::SetBool(const std::string& name, bool value) {

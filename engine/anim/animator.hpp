@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/clips.hpp"
 #include "engine/core/component.hpp"
 
 namespace engine {
@@ -27,8 +28,8 @@ class Text;
 class Animator : public Component {
   public:
     std::vector<std::string> states;
-    nlohmann::json clips = nlohmann::json::object();
-    std::string state;  // the current state ("" before anything plays)
+    AnimationClips clips;  // shared by every copy of this animator
+    std::string state;     // the current state ("" before anything plays)
     float normalizedTime = 0;
     bool playing = false;
     std::map<std::string, bool> parameters;
@@ -50,23 +51,20 @@ class Animator : public Component {
     bool HasState(const std::string& stateName) const;
 
   private:
-    struct Track {
-        ObjectRef target;
-        enum class Property { PositionX, PositionY, Scale, ScaleX, ScaleY, Alpha } property;
-        std::vector<std::pair<float, float>> keys;
+    // What one track of a clip moves on this animator's copy of the tree.
+    struct Target {
+        ObjectRef object;
         // What an alpha track fades, found on first use (and again while neither is there).
         mutable Ref<Image> image;
         mutable Ref<Text> text;
     };
-    struct Clip {
-        float duration = 1;
-        bool loop = false;
-        std::vector<Track> tracks;
-    };
-    void BuildClips();
-    void Apply(const Clip& clip, float t) const;
+    void BindTracks();
+    // The clip of that name once the tracks are bound to this copy's objects, else null.
+    const AnimationClips::Clip* BoundClip(std::string_view name) const;
+    void Apply(const AnimationClips::Clip& clip, float t) const;
 
-    std::map<std::string, Clip> built_;
+    std::vector<Target> targets_;  // by track slot; an empty ref for a track it can't play
+    bool bound_ = false;
 };
 
 // A burst of particles that plays and stops; the window draws it.

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "engine/core/ref.hpp"
+#include "engine/core/scene_memory.hpp"
 
 namespace engine {
 
@@ -31,6 +32,13 @@ class Component {
     Component(const Component& other) : enabled(other.enabled) {}
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
+
+    // Components live in the scene's pools (the destructor is virtual, so a delete passes the
+    // size of the component's own type).
+    static void* operator new(std::size_t size) { return AllocateSceneMemory(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        FreeSceneMemory(block, size);
+    }
 
     GameObject& gameObject() const { return *owner_; }
     bool destroyed() const { return destroyed_; }

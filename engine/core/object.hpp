@@ -9,6 +9,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/core/scene_memory.hpp"
 
 namespace engine {
 
@@ -24,6 +25,11 @@ class GameObject {
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
+
+    static void* operator new(std::size_t size) { return AllocateSceneMemory(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        FreeSceneMemory(block, size);
+    }
 
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }

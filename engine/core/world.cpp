@@ -125,24 +125,28 @@ void World::Awake(Component& component) {
 
 void World::AwakeTree(GameObject& root) {
     if (!root.activeInHierarchy_) return;
-    // Components may add children or destroy things while waking; walk a snapshot of the tree.
-    std::vector<GameObject*> order;
-    std::vector<GameObject*> stack{&root};
-    while (!stack.empty()) {
-        auto* o = stack.back();
-        stack.pop_back();
-        order.push_back(o);
-        std::vector<GameObject*> children;
-        for (auto* c = o->firstChild_; c; c = c->nextSibling_)
-            children.push_back(c);
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            stack.push_back(*it);
+    // Components may add children or destroy things while waking; walk a snapshot of the tree,
+    // taken in hierarchy order. A component that copies a template while waking wakes that copy
+    // here too, so each call keeps its own stretch of the snapshot.
+    const std::size_t first = awakeOrder_.size();
+    for (GameObject* o = &root; o;) {
+        awakeOrder_.push_back(o);
+        if (o->firstChild_) {
+            o = o->firstChild_;
+            continue;
+        }
+        while (o != &root && !o->nextSibling_)
+            o = o->parent_;
+        o = o == &root ? nullptr : o->nextSibling_;
     }
-    for (auto* o : order) {
+    const std::size_t end = awakeOrder_.size();
+    for (std::size_t i = first; i < end; ++i) {
+        auto* o = awakeOrder_[i];
         if (!o->activeInHierarchy_) continue;
-        for (std::size_t i = 0; i < o->components_.size(); ++i)
-            Awake(*o->components_[i]);
+        for (std::size_t c = 0; c < o->components_.size(); ++c)
+            Awake(*o->components_[c]);
     }
+    awakeOrder_.resize(first);
 }
 
 void World::OnBecameActive(GameObject& object) {
@@ -164,6 +168,7 @@ GameObject* World::CopyTree(const GameObject& original, GameObject* parent,
     copy->localScale_ = original.localScale_;
     copy->LinkLast(parent);
     map.emplace_back(&original, copy);
+    copy->components_.reserve(original.components_.size());
     for (const auto& c : original.components_) {
         if (c->destroyed_) continue;
         auto clone = Registry::Global().Clone(*c);
@@ -180,7 +185,8 @@ GameObject* World::CopyTree(const GameObject& original, GameObject* parent,
 }
 
 GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
-    std::vector<std::pair<const GameObject*, GameObject*>> map;
+    auto& map = copyMap_;
+    map.clear();
     auto* copy = CopyTree(original, parent ? parent : sceneRoot_, map);
     const CopyRemap remap(map);
     for (const auto& [from, to] : map) {
@@ -202,7 +208,8 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
 
 GameObject* World::Instantiate(const GameObject& original, const Vec3& worldPosition) {
     // The creation steps see the copy already in place.
-    std::vector<std::pair<const GameObject*, GameObject*>> map;
+    auto& map = copyMap_;
+    map.clear();
     auto* copy = CopyTree(original, sceneRoot_, map);
     copy->localPosition_ = worldPosition;
     const CopyRemap remap(map);

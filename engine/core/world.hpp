@@ -197,6 +197,10 @@ class World {
     std::vector<GameObject*> destroyBatch_;
     std::vector<Component*> componentDestroyBatch_;
     std::vector<char> freedWithAncestor_;
+    // Kept between copies so that copying a template allocates only the new objects: the pairs
+    // of originals and copies (refs are remapped through them), and the objects that wake up.
+    std::vector<std::pair<const GameObject*, GameObject*>> copyMap_;
+    std::vector<GameObject*> awakeOrder_;
     std::vector<bool> pendingAppPause_;
 
     Time time_;

@@ -9,6 +9,16 @@
 
 namespace engine {
 
+// Clips are kept as the data gives them, read once and shared by every copy of the animator.
+template <>
+struct Codec<AnimationClips> {
+    static constexpr bool kHoldsReferences = false;
+    static Json Save(const AnimationClips& clips) { return clips.data(); }
+    static void Load(const Json& j, const RefResolver&, AnimationClips& out) {
+        out = AnimationClips(j);
+    }
+};
+
 void RegisterEngineTypes(Registry& r) {
     TypeBuilder<BoxCollider2D>(r, "BoxCollider2D")
         .EnabledField()
@@ -30,6 +40,10 @@ void RegisterEngineTypes(Registry& r) {
         .Field("color", &Text::color)
         .Field("fontSize", &Text::fontSize)
         .Field("alignment", &Text::alignment);
+    TypeBuilder<Outline>(r, "Outline")
+        .EnabledField()
+        .Field("effectColor", &Outline::effectColor)
+        .Field("effectDistance", &Outline::effectDistance);
     TypeBuilder<Image>(r, "Image")
         .EnabledField()
         .Field("sprite", &Image::sprite)

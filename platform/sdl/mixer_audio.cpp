@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/run_errors.hpp"
 #include "engine/core/world.hpp"
-#include "platform/headless/runner.hpp"
 
 namespace sdl {
 
@@ -66,11 +66,11 @@ void MixerAudio::CheckClip(const std::string& clip) const {
     if (clip.empty()) return;
     const auto file = dir_ / (clip + ".wav");
     if (open_ ? !chunks_.contains(clip) : !std::filesystem::is_regular_file(file))
-        throw headless::RunError("the sound " + file.string() + " is missing");
+        throw app::RunError("the sound " + file.string() + " is missing");
 }
 
 void MixerAudio::CheckClips(engine::World& world) const {
-    if (!unreadable_.empty()) throw headless::RunError(unreadable_);
+    if (!unreadable_.empty()) throw app::RunError(unreadable_);
     const auto check = [this](const engine::AudioSource& source) { CheckClip(ClipOf(source)); };
     for (auto* holder : {&world.sceneRoot(), &world.keptRoot(), &world.templateRoot()})
         ForEachSource(*holder, check);

@@ -33,7 +33,7 @@ class MixerAudio : public engine::AudioBackend {
     MixerAudio& operator=(const MixerAudio&) = delete;
 
     bool open() const { return open_; }
-    // The file a clip plays from; throws headless::RunError naming it when it is not on disk or
+    // The file a clip plays from; throws app::RunError naming it when it is not on disk or
     // can't be read.
     void CheckClip(const std::string& clip) const;
     // Checks the clip of every audio source in the world's scenes, kept objects and templates, and

@@ -15,19 +15,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/run_errors.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/core/bit_cast.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/ui.hpp"
-#include "platform/headless/runner.hpp"
 
 namespace sdl {
 
+using app::RunError;
 using engine::Vec2;
 using engine::Vec3;
-using headless::RunError;
 
 namespace {
 
@@ -153,8 +153,9 @@ struct Label {
     int wrap = 0;
     int column = 0;
     Texture texture;
-    Texture shadow;  // a soft outline under light text, so that it reads on the pale sky
+    Texture shadow;  // a soft outline under light text, or the label's own outline
     int outline = 0;
+    int asked = 0;  // the outline's width the scene asked for, pixels (0: the soft one)
     std::int64_t lastFrame = 0;
 };
 
@@ -205,6 +206,7 @@ struct SceneRenderer::Impl {
     const engine::ComponentType* imageType = nullptr;
     const engine::ComponentType* textType = nullptr;
     const engine::ComponentType* rectType = nullptr;
+    const engine::ComponentType* outlineType = nullptr;
     const engine::ComponentType* rawImageType = nullptr;
     const engine::ComponentType* particleType = nullptr;
     engine::Ref<engine::Camera> camera;
@@ -447,7 +449,7 @@ struct SceneRenderer::Impl {
         // Rendered white and tinted when drawn: a label that only changes colour or fades is
         // never rendered again.
         label.texture = RenderWhite(font, label.text, wrap);
-        label.outline = std::max(1, label.pixels / 14);
+        label.outline = label.asked > 0 ? label.asked : std::max(1, label.pixels / 14);
         TTF_SetFontOutline(font, label.outline);
         label.shadow = RenderWhite(font, label.text, wrap);
         TTF_SetFontOutline(font, 0);
@@ -467,7 +469,7 @@ struct SceneRenderer::Impl {
     }
 
     void DrawText(const engine::Text& text, const Vec3& position, const Vec3& scale,
-                  const engine::RectTransform* rect) {
+                  const engine::RectTransform* rect, const engine::Outline* outline) {
         if (!text.enabled || text.text.empty() || text.color.a <= 0) return;
         const Placed box = Place(position, scale, rect);
         const int pixels =
@@ -476,12 +478,18 @@ struct SceneRenderer::Impl {
         const int column = std::clamp(text.alignment, 0, 8) % 3;
         const int row = std::clamp(text.alignment, 0, 8) / 3;
         const int wrap = static_cast<int>(box.w);
+        const int asked =
+            outline ? std::clamp(static_cast<int>(std::lround(outline->effectDistance *
+                                                              std::fabs(scale.y) * pixelsPerUnit)),
+                                 1, 64)
+                    : 0;
 
         auto [it, fresh] = labels.try_emplace(text.serial());
         Label& label = it->second;
         if (fresh || label.pixels != pixels || label.wrap != wrap || label.column != column ||
-            label.text != text.text) {
+            label.text != text.text || label.asked != asked) {
             label.text = text.text;
+            label.asked = asked;
             label.pixels = std::min(pixels, 512);
             label.wrap = wrap;
             label.column = column;
@@ -496,11 +504,21 @@ struct SceneRenderer::Impl {
         p.y = box.y + (box.h - p.h) * 0.5f * static_cast<float>(row);
         if (OffView(p)) return;
         const auto& c = text.color;
-        if (label.shadow.texture && 0.3f * c.r + 0.55f * c.g + 0.15f * c.b > 0.6f) {
+        if (outline && label.shadow.texture) {
+            // The rim all round the letters: the outlined rendering, centred on them.
+            const auto& e = outline->effectColor;
             Placed under = p;
-            const auto outline = static_cast<float>(label.outline);
-            under.x -= outline;
-            under.y -= outline - std::max(1.0f, static_cast<float>(label.pixels) / 18.0f);
+            under.x -= static_cast<float>(label.outline);
+            under.y -= static_cast<float>(label.outline);
+            under.w = static_cast<float>(label.shadow.width);
+            under.h = static_cast<float>(label.shadow.height);
+            Copy(label.shadow, {0, 0, label.shadow.width, label.shadow.height}, under,
+                 {Channel(e.r), Channel(e.g), Channel(e.b), Channel(e.a * c.a)});
+        } else if (label.shadow.texture && 0.3f * c.r + 0.55f * c.g + 0.15f * c.b > 0.6f) {
+            Placed under = p;
+            const auto soft = static_cast<float>(label.outline);
+            under.x -= soft;
+            under.y -= soft - std::max(1.0f, static_cast<float>(label.pixels) / 18.0f);
             under.w = static_cast<float>(label.shadow.width);
             under.h = static_cast<float>(label.shadow.height);
             Copy(label.shadow, {0, 0, label.shadow.width, label.shadow.height}, under,
@@ -595,10 +613,13 @@ struct SceneRenderer::Impl {
         const Vec3 scale = object.localScale() * parentScale;
         const auto& components = object.components();
         const engine::RectTransform* rect = nullptr;
+        const engine::Outline* outline = nullptr;
         for (const auto& c : components) {
-            if (c->type() == rectType && !c->destroyed()) {
+            if (c->destroyed()) continue;
+            if (c->type() == rectType && !rect) {
                 rect = static_cast<const engine::RectTransform*>(c.get());
-                break;
+            } else if (c->type() == outlineType && c->enabled) {
+                outline = static_cast<const engine::Outline*>(c.get());
             }
         }
         for (const auto& c : components) {
@@ -607,7 +628,7 @@ struct SceneRenderer::Impl {
             if (type == imageType) {
                 DrawImage(static_cast<const engine::Image&>(*c), position, scale, rect);
             } else if (type == textType) {
-                DrawText(static_cast<const engine::Text&>(*c), position, scale, rect);
+                DrawText(static_cast<const engine::Text&>(*c), position, scale, rect, outline);
             } else if (type == particleType) {
                 DrawBurst(static_cast<const engine::ParticleSystem&>(*c), position, scale);
             } else if (type == rawImageType) {
@@ -624,6 +645,7 @@ struct SceneRenderer::Impl {
         imageType = registry.Find(typeid(engine::Image));
         textType = registry.Find(typeid(engine::Text));
         rectType = registry.Find(typeid(engine::RectTransform));
+        outlineType = registry.Find(typeid(engine::Outline));
         particleType = registry.Find(typeid(engine::ParticleSystem));
         rawImageType = registry.Find(typeid(engine::RawImage));
     }

@@ -30,14 +30,14 @@ View FitView(int drawableWidth, int drawableHeight);
 // are rendered once for each text and size and tinted as they are drawn.
 class SceneRenderer {
   public:
-    // Reads every sprite and the font. Throws headless::RunError naming a file that is missing or
+    // Reads every sprite and the font. Throws app::RunError naming a file that is missing or
     // can't be read.
     SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& dataDir);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    // Every sprite name the game has met must have its file; throws headless::RunError naming the
+    // Every sprite name the game has met must have its file; throws app::RunError naming the
     // first missing one.
     void CheckSprites() const;
 

@@ -4,17 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/session.hpp"
 #include "engine/core/math.hpp"
 
 namespace sdl {
 
-// One input change for the coming frame, as the engine and the runner's script know it.
-struct InputEvent {
-    enum class Kind { TouchDown, TouchMove, TouchUp, Back, Pause, Resume };
-    Kind kind;
-    int index = 0;            // touches
-    engine::Vec2 position{};  // down and move, in screen pixels
-};
+using app::InputEvent;
 
 // Turns fingers and the mouse into the engine's touches 0..9. A finger keeps its index while it is
 // down and a new finger takes the lowest free index; the mouse is touch 0 while no finger is down.

@@ -11,19 +11,20 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
+#include <sstream>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "app/device.hpp"
+#include "app/launch.hpp"
+#include "app/options.hpp"
+#include "app/run_errors.hpp"
+#include "app/session.hpp"
 #include "engine/core/world.hpp"
-#include "engine/data/registry.hpp"
-#include "engine/log/log.hpp"
-#include "engine/prefs/pref_store.hpp"
-#include "engine/scene/scene_manager.hpp"
 #include "engine/system/url_opener.hpp"
-#include "engine/ui/button.hpp"
-#include "platform/headless/boot.hpp"
-#include "platform/headless/dump.hpp"
+#include "platform/script/player.hpp"
+#include "platform/script/trace.hpp"
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/sdl/scene_renderer.hpp"
 #include "platform/sdl/touch_router.hpp"
@@ -61,7 +62,8 @@ EM_JS(void, pufterin_first_frame, (), {
 
 namespace {
 
-using headless::RunError;
+using app::DeviceError;
+using app::InputEvent;
 
 // A frame's real step never goes past a third of a second, so a stall or a return from the
 // background never makes the game jump.
@@ -85,64 +87,79 @@ struct RendererDeleter {
     void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
 };
 
-// The page's launch options: the query string's seed, scene and feed addresses, read by the page
-// and passed as the program's arguments.
-headless::Options ReadOptions(int argc, char** argv) {
-    headless::Options options;
+// The page's launch options: the query string's seed, scene and feed addresses, which the page
+// passes as the program's arguments (and, for its tests, --steps hand).
+struct PageOptions {
+    app::Options options;
+    bool stepsByHand = false;
+};
+
+PageOptions ReadOptions(int argc, char** argv) {
+    PageOptions page;
+    auto& options = page.options;
     options.dataDir = "/game";
     options.prefs = kSaves;
+    options.seedFromClock = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i], value = argv[i + 1];
-        if (name == "--seed") options.seed = static_cast<std::uint32_t>(std::stoul(value));
+        if (name == "--seed") {
+            options.seed = static_cast<std::uint32_t>(std::stoul(value));
+            options.seedFromClock = false;
+        }
         if (name == "--scene") options.scene = value;
         if (name == "--feed-url") options.feedUrl = value;
         if (name == "--probe-url") options.probeUrl = value;
-        if (name == "--prefs") options.prefs = value;
+        if (name == "--steps") page.stepsByHand = value == "hand";
     }
-    return options;
+    if (options.seedFromClock) options.seed = app::ClockSeed();
+    return page;
 }
 
+// The game on the page's canvas: SDL's renderer draws the session's world, fingers and the mouse
+// are its touches, SDL2_mixer plays its sounds.
 class WebGame {
   public:
-    explicit WebGame(const headless::Options& options) : options_(options) {
+    explicit WebGame(const app::Options& options) {
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-            throw RunError(std::string("can't start SDL: ") + SDL_GetError());
+            throw DeviceError(std::string("can't start SDL: ") + SDL_GetError());
         IMG_Init(IMG_INIT_PNG);
         // Resizable: the canvas follows the size the page gives it, in device pixels.
         window_.reset(SDL_CreateWindow("Pufterin", 0, 0, 540, 960,
                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
-        if (!window_) throw RunError(std::string("can't open the canvas: ") + SDL_GetError());
+        if (!window_) throw DeviceError(std::string("can't open the canvas: ") + SDL_GetError());
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
-        if (!renderer_) throw RunError(std::string("can't draw on the canvas: ") + SDL_GetError());
+        if (!renderer_)
+            throw DeviceError(std::string("can't draw on the canvas: ") + SDL_GetError());
         SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
 
-        audio_ = std::make_unique<sdl::MixerAudio>(options_.dataDir / "assets" / "sounds", Warn);
-        scene_ = std::make_unique<sdl::SceneRenderer>(renderer_.get(), options_.dataDir);
-        Layout(true);
+        audio_ = std::make_unique<sdl::MixerAudio>(options.dataDir / "assets" / "sounds", Warn);
+        scene_ = std::make_unique<sdl::SceneRenderer>(renderer_.get(), options.dataDir);
 
-        device_.emplace(
-            options_, [this] { return world_.time().unscaledTime(); }, &opener_,
-            headless::MachineCulture());
-        headless::PrepareWorld(world_, options_);
-        world_.log().enabled = true;
-        world_.log().sink = [](const std::string& text) { std::cerr << text << '\n'; };
-        world_.setAudio(audio_.get());
-        prefs_ = headless::OpenPrefs(world_, *options_.prefs);
-        prefs_->SetOnChange([this](const std::string&, const auto&) { savesChanged_ = true; });
-        world_.scenes().onLoaded = [this](const std::string&, int) { CheckAssets(); };
-        headless::LoadFirstScene(world_, options_);
+        app::Platform platform;
+        platform.audio = audio_.get();
+        platform.urlOpener = &opener_;
+        platform.culture = app::MachineCulture();
+        platform.prefsFile = *options.prefs;
+        platform.log = [](const std::string& text) { std::cerr << text << '\n'; };
+        platform.prefChanged = [this](const std::string&, const auto&) { savesChanged_ = true; };
+        platform.sceneLoaded = [this](const std::string&, int) { CheckAssets(); };
+        session_.emplace(options, std::move(platform));
+        Layout(true);
+        session_->Start();
         CheckAssets();
-        world_.onRender = [this] { scene_->Draw(world_); };
+        world().onRender = [this] { scene_->Draw(world()); };
     }
 
-    engine::World& world() { return world_; }
+    engine::World& world() { return session_->world(); }
+    app::GameSession& session() { return *session_; }
 
-    // One frame of `dt` seconds of real time (clamped), drawn and presented.
-    void Frame(double dt) {
-        if (closed_) return;
+    // One frame of `dt` seconds of real time (clamped), with the page's input and `scripted`,
+    // drawn and presented.
+    void Frame(double dt, std::span<const InputEvent> scripted = {}) {
+        if (session_->over()) return;
         Layout(false);
         router_.StartFrame();
         TakeEvents();
@@ -154,66 +171,35 @@ class WebGame {
             }
         }
         outside_.clear();
-        auto& input = world_.input();
-        bool back = false;
-        for (const auto& e : router_.events()) {
-            switch (e.kind) {
-                case sdl::InputEvent::Kind::TouchDown:
-                    input.QueueTouchDown(e.index, e.position);
-                    break;
-                case sdl::InputEvent::Kind::TouchMove:
-                    input.QueueTouchMove(e.index, e.position);
-                    break;
-                case sdl::InputEvent::Kind::TouchUp:
-                    input.QueueTouchUp(e.index);
-                    break;
-                case sdl::InputEvent::Kind::Back:
-                    input.QueueBackDown();
-                    back = true;
-                    break;
-                case sdl::InputEvent::Kind::Pause:
-                    world_.QueueAppPause(true);
-                    break;
-                case sdl::InputEvent::Kind::Resume:
-                    world_.QueueAppPause(false);
-                    break;
-            }
-        }
-        world_.RunFrame(std::clamp(dt, 0.0, kMaxStep));
-        if (back) input.QueueBackUp();
+        input_.assign(router_.events().begin(), router_.events().end());
+        input_.insert(input_.end(), scripted.begin(), scripted.end());
+        input_.insert(input_.end(), carried_.begin(), carried_.end());
+        carried_.clear();
+        session_->Advance(input_, std::clamp(dt, 0.0, kMaxStep));
         SDL_RenderPresent(renderer_.get());
-        ++frames_;
-        if (frames_ == 1) pufterin_first_frame();
+        if (++frames_ == 1) pufterin_first_frame();
         FollowScreen();
         // The store commits at the end of the frame that wrote; the browser gets it now.
         if (savesChanged_) {
             savesChanged_ = false;
             pufterin_persist_saves();
         }
-        if (world_.quitRequested()) {
-            closed_ = true;
-            pufterin_page_quit();
-        }
+        if (session_->over()) pufterin_page_quit();
+    }
+
+    // Input for the next frame that a played script left (its last taps' releases).
+    void Carry(std::span<const InputEvent> input) {
+        carried_.insert(carried_.end(), input.begin(), input.end());
     }
 
     // The page's own events, for the next frame.
     void Back() { outside_.push_back(Outside::Back); }
     void Pause(bool paused) { outside_.push_back(paused ? Outside::Pause : Outside::Resume); }
-    long frames() const { return frames_; }
-
-    // Presses the UI button at a script PATH, as the runner's `click` does.
-    bool Click(const std::string& path) {
-        auto* object = headless::FindByPath(world_, path);
-        auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
-        if (!button) return false;
-        button->Press();
-        return true;
-    }
 
   private:
     void CheckAssets() {
         scene_->CheckSprites();
-        audio_->CheckClips(world_);
+        audio_->CheckClips(world());
     }
 
     // The canvas's pixels and the game's 9:16 picture inside them; the game's screen is that
@@ -224,33 +210,34 @@ class WebGame {
         if (!force && fitted == view_) return;
         view_ = fitted;
         scene_->SetView(view_, force);
-        world_.screen().width = view_.width;
-        world_.screen().height = view_.height;
+        world().screen().width = view_.width;
+        world().screen().height = view_.height;
     }
 
     // The stay-on wish; the page, not the game, sizes the canvas (a resolution request only
     // changes the picture's sharpness on a desktop).
     void FollowScreen() {
-        const bool stayOn = world_.screen().sleepTimeout == engine::Screen::kNeverSleep;
+        const bool stayOn = world().screen().sleepTimeout == engine::Screen::kNeverSleep;
         if (stayOn == screenKeptOn_) return;
         screenKeptOn_ = stayOn;
         pufterin_keep_screen_on(stayOn ? 1 : 0);
     }
 
+    // A finger's place, 0..1 across the canvas, and the mouse's in canvas points, to the game's
+    // screen pixels.
     engine::Vec2 FromFinger(float x, float y) const {
         return {x * static_cast<float>(drawableWidth_) - static_cast<float>(view_.x),
                 y * static_cast<float>(drawableHeight_) - static_cast<float>(view_.y)};
     }
-
     engine::Vec2 FromMouse(int x, int y) const {
         int w = 0, h = 0;
         SDL_GetWindowSize(window_.get(), &w, &h);
-        const float sx = w > 0 ? static_cast<float>(drawableWidth_) / static_cast<float>(w) : 1.0f;
-        const float sy = h > 0 ? static_cast<float>(drawableHeight_) / static_cast<float>(h) : 1.0f;
-        return {static_cast<float>(x) * sx - static_cast<float>(view_.x),
-                static_cast<float>(y) * sy - static_cast<float>(view_.y)};
+        return FromFinger(w > 0 ? static_cast<float>(x) / static_cast<float>(w) : 0.0f,
+                          h > 0 ? static_cast<float>(y) / static_cast<float>(h) : 0.0f);
     }
 
+    // Every touch point is a finger of its own (the browser's touch identifier); the mouse events
+    // SDL makes from the first finger are dropped, so that no finger counts twice.
     void TakeEvents() {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -285,30 +272,28 @@ class WebGame {
         }
     }
 
-    headless::Options options_;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
     std::unique_ptr<sdl::MixerAudio> audio_;
     std::unique_ptr<sdl::SceneRenderer> scene_;
-    std::unique_ptr<engine::PrefStore> prefs_;
     sdl::TouchRouter router_;
     enum class Outside { Back, Pause, Resume };
     std::vector<Outside> outside_;
+    std::vector<InputEvent> input_;
+    std::vector<InputEvent> carried_;
     sdl::View view_;
     int drawableWidth_ = 0, drawableHeight_ = 0;
     bool screenKeptOn_ = false;
     bool savesChanged_ = false;
-    bool closed_ = false;
     long frames_ = 0;
     PageUrlOpener opener_;
-    std::optional<headless::Device> device_;
-    // Last, so that it goes first: the scene's destroy hooks still reach sound, store and device.
-    engine::World world_;
+    // Last, so that it goes first: the scene's destroy hooks still reach the sound.
+    std::optional<app::GameSession> session_;
 };
 
 WebGame* game = nullptr;
 double lastFrameMs = 0;
-// The page's tests step the game themselves, at the fixed step, instead of the browser's frames.
+// The page's tests step the game themselves, through scripts, instead of the browser's frames.
 bool stepsByHand = false;
 std::string reply;  // the last text handed to the page
 
@@ -340,72 +325,35 @@ EMSCRIPTEN_KEEPALIVE void pufterin_app_pause(int paused) {
     if (paused && !stepsByHand) RealFrame();
 }
 
-EMSCRIPTEN_KEEPALIVE void pufterin_step_by_hand(int byHand) {
-    stepsByHand = byHand != 0;
-}
-
-// Runs `count` frames at the fixed step, with the input that has come in since the last frame.
-EMSCRIPTEN_KEEPALIVE long pufterin_frames(int count) {
-    for (int i = 0; i < count && game; ++i)
-        game->Frame(1.0 / 60.0);
-    return game ? game->frames() : 0;
-}
-
-// The dump of the headless runner, as one JSON text.
-EMSCRIPTEN_KEEPALIVE const char* pufterin_dump() {
-    reply = game ? headless::DumpWorld(game->world()).dump() : "null";
-    return reply.c_str();
-}
-
-// The preference store as the runner's `prefs` shows it: key to value.
-EMSCRIPTEN_KEEPALIVE const char* pufterin_prefs() {
-    nlohmann::json values = nlohmann::json::object();
-    if (auto* prefs = game ? game->world().prefs() : nullptr) {
-        for (const auto& [key, value] : prefs->Values())
-            std::visit([&, &k = key](const auto& v) { values[k] = v; }, value);
-    }
-    reply = values.dump();
-    return reply.c_str();
-}
-
-// Sets a registered field of the component `type` on the object at PATH, as the runner's `set`
-// does (tests stage a situation with it). False when any of them is missing or the value doesn't
-// fit.
-EMSCRIPTEN_KEEPALIVE int pufterin_set(const char* path, const char* type, const char* field,
-                                      const char* json) {
-    auto* object = game ? headless::FindByPath(game->world(), path) : nullptr;
-    const auto* info = engine::Registry::Global().Find(type);
-    const auto* slot = info ? info->field(field) : nullptr;
-    if (!object || !slot) return 0;
-    struct NoReferences final : engine::RefResolver {
-        engine::GameObject* Resolve(const std::string&) const override { return nullptr; }
-    };
-    for (const auto& component : object->components()) {
-        if (component->type() != info || component->destroyed()) continue;
+// Plays runner script lines on the game, as the headless runner would, with what the page's
+// fingers, mouse and keys give each frame added; returns the trace. Frames run at the fixed step.
+// A bad line ends the script and is the last trace line, as {"event":"error","message":...}.
+EMSCRIPTEN_KEEPALIVE const char* pufterin_play(const char* lines) {
+    std::ostringstream traced;
+    if (game) {
+        script::Trace trace(traced);
+        trace.Follow(game->session());
+        std::istringstream in(lines);
         try {
-            slot->load(*component, nlohmann::json::parse(json), NoReferences());
-            return 1;
-        } catch (const std::exception&) {
-            return 0;
+            script::Player player(in, game->session(), &trace, game->session().options().dt);
+            while (const auto frame = player.Next())
+                game->Frame(frame->dt, frame->input);
+            game->Carry(player.leftover());
+        } catch (const std::exception& e) {
+            trace.Emit({{"event", "error"}, {"message", e.what()}});
         }
     }
-    return 0;
-}
-
-EMSCRIPTEN_KEEPALIVE int pufterin_click(const char* path) {
-    return game && game->Click(path) ? 1 : 0;
+    reply = traced.str();
+    return reply.c_str();
 }
 
 }  // extern "C"
 
 int main(int argc, char** argv) {
-    const auto options = ReadOptions(argc, argv);
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--steps" && std::string(argv[i + 1]) == "hand")
-            stepsByHand = true;
-    }
-    return headless::ReportingRunErrors([&] {
-        static WebGame web(options);
+    const auto page = ReadOptions(argc, argv);
+    stepsByHand = page.stepsByHand;
+    return app::ReportingRunErrors([&] {
+        static WebGame web(page.options);
         game = &web;
         emscripten_set_main_loop(OnAnimationFrame, 0, false);
         return 0;

@@ -18,7 +18,7 @@ struct HeadlessRuns : ::testing::Test {
     void SetUp() override { promo_test::ResetCrossPromotion(); }
     void TearDown() override { promo_test::ResetCrossPromotion(); }
 
-    Json Statics(const std::string& script, headless::Options options) {
+    Json Statics(const std::string& script, app::Options options) {
         options.scene = "About";
         const auto run = testing_support::RunScript(script + "dump CrossPromotion\n", options);
         EXPECT_EQ(run.exitCode, 0) << run.errors;
@@ -37,7 +37,7 @@ TEST_F(HeadlessRuns, TheCommandLinesFeedIsReadIntoTheClassWideLists) {
                  Feed(App("Alpha", StoreLink("com.velmoran.alpha"), server.Url("/i/a")) +
                       Picture("appStart", StoreLink("com.velmoran.s"), server.Url("/p/start")) +
                       Picture("appExit", StoreLink("com.velmoran.e"), server.Url("/p/exit"))));
-    headless::Options options;
+    app::Options options;
     options.feedUrl = server.Url("/feed.xml");
     options.probeUrl = server.Url("/probe");
     const auto statics = Statics("seconds 2\n", options);
@@ -53,7 +53,7 @@ TEST_F(HeadlessRuns, TheCommandLinesFeedIsReadIntoTheClassWideLists) {
 
 TEST_F(HeadlessRuns, WithoutAFeedAddressNoRequestLeavesAndBothSequencesEndInTheFirstFrame) {
     server.Serve("/probe", "");
-    headless::Options options;
+    app::Options options;
     options.probeUrl = server.Url("/probe");
     const auto statics = Statics("frames 1\n", options);
     EXPECT_EQ(statics["offerwallInitialized"], true);

@@ -60,19 +60,41 @@ export async function openGame(browser, site, query = {}, {hand = false, page} =
     return {page, log, cdp: await page.createCDPSession()};
 }
 
+// Plays runner script lines on the page's game (frames at the fixed step, the page's own input
+// added) and returns the trace's events.
+export async function play(page, lines) {
+    const text = await page.evaluate((s) => Module.ccall("pufterin_play", "string", ["string"], [s]), lines + "\n");
+    const events = text.split("\n").filter((l) => l).map((l) => JSON.parse(l));
+    const error = events.find((e) => e.event === "error");
+    if (error) throw new Error("script: " + error.message);
+    return events;
+}
+
 export async function dump(page) {
-    return JSON.parse(await page.evaluate(() => UTF8ToString(Module._pufterin_dump())));
+    return (await play(page, "dump")).pop();
 }
 
 export async function frames(page, count) {
-    return page.evaluate((n) => Module._pufterin_frames(n), count);
+    await play(page, `frames ${count}`);
+}
+
+// The number of the frame the game is in.
+export async function frameNumber(page) {
+    return (await dump(page)).frame;
 }
 
 export async function waitForScene(page, name, timeout = 60000) {
     await page.waitForFunction((wanted) => {
-        const d = JSON.parse(UTF8ToString(Module._pufterin_dump()));
+        const d = JSON.parse(Module.ccall("pufterin_play", "string", ["string"], ["dump\n"]));
         return d.scene === wanted;
     }, {timeout, polling: 100}, name);
+}
+
+// Waits until the browser's own frames have run `count` more.
+export async function realFrames(page, count) {
+    const from = await frameNumber(page);
+    await page.waitForFunction((n) => JSON.parse(Module.ccall("pufterin_play", "string", ["string"],
+        ["dump\n"])).frame >= n, {polling: 50}, from + count);
 }
 
 // Every object of a dump, depth first.

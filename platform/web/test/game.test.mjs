@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import {after, before, test} from "node:test";
 
-import {dump, find, frames, headless, openGame, startBrowser, toPage, waitForScene} from "./browser.mjs";
+import {dump, find, frames, headless, openGame, play, realFrames, startBrowser, toPage, waitForScene} from "./browser.mjs";
 
 let run;
 before(async () => { run = await startBrowser(); });
@@ -26,12 +26,9 @@ test("ten fingers landing in one frame on ten balloons score what the headless r
     const seed = "7", warmup = 150;
     const {page, cdp} = await openGame(run.browser, run.site, {seed, scene: "Level"}, {hand: true});
     // A balloon every 50 ms, so that the screen holds ten and more.
-    const spawn = [["minBaloonSpawnTime", "0.05"], ["maxBaloonSpewnTime", "0.05"]];
-    for (const [field, value] of spawn) {
-        assert.equal(await page.evaluate((f, v) => Module.ccall("pufterin_set", "number",
-            ["string", "string", "string", "string"], ["LevelManager", "LevelManager", f, v]), field, value), 1);
-    }
-    await frames(page, warmup);
+    const spawn = ["minBaloonSpawnTime", "maxBaloonSpewnTime"].map((f) => `set LevelManager LevelManager.${f} 0.05`);
+    // (state lines take effect in the next frame: in the same script as the frames)
+    await play(page, [...spawn, `frames ${warmup}`].join("\n"));
     const before = await dump(page);
     // Ten balloons well inside the screen, each a finger's width from the others.
     const [w, h] = before.screen;
@@ -52,7 +49,7 @@ test("ten fingers landing in one frame on ten balloons score what the headless r
     await frames(page, 1);
     const browserLevel = levelOf(await dump(page));
 
-    const script = [...spawn.map(([f, v]) => `set LevelManager LevelManager.${f} ${v}`), `frames ${warmup}`, ...targets.map(([x, y], i) => `touch ${i} down ${x} ${y}`), "frames 1",
+    const script = [...spawn, `frames ${warmup}`, ...targets.map(([x, y], i) => `touch ${i} down ${x} ${y}`), "frames 1",
                     ...targets.map((_, i) => `touch ${i} up`), "frames 1", "dump LevelManager"].join("\n");
     const trace = headless(["--seed", seed, "--scene", "Level"], script + "\n");
     const runnerLevel = trace.filter((e) => e.event === "dump").pop().objects[0].components.LevelManager;
@@ -64,7 +61,7 @@ test("ten fingers landing in one frame on ten balloons score what the headless r
 
 test("the page hidden and shown again: the game pauses and stays paused", async () => {
     const {page} = await openGame(run.browser, run.site, {seed: "3", scene: "Level"});
-    await page.waitForFunction(() => JSON.parse(UTF8ToString(Module._pufterin_dump())).scene === "Level");
+    await waitForScene(page, "Level");
     assert.equal((await dump(page)).statics.LevelManager.gamePaused, false);
 
     // Another tab in front hides the game's page; bringing it back shows it.
@@ -74,8 +71,7 @@ test("the page hidden and shown again: the game pauses and stays paused", async 
     await page.bringToFront();
     await page.waitForFunction(() => !document.hidden);
     await other.close();
-    const shown = await page.evaluate(() => Module._pufterin_frames(0));
-    await page.waitForFunction((n) => Module._pufterin_frames(0) > n + 30, {}, shown);
+    await realFrames(page, 30);
 
     const d = await dump(page);
     assert.equal(d.statics.LevelManager.gamePaused, true);
@@ -87,7 +83,7 @@ test("the page hidden and shown again: the game pauses and stays paused", async 
 test("the sound switch turned off stays off after a reload", async () => {
     const {page} = await openGame(run.browser, run.site, {scene: "MainScene"});
     await waitForScene(page, "MainScene");
-    const prefs = async () => JSON.parse(await page.evaluate(() => UTF8ToString(Module._pufterin_prefs())));
+    const prefs = async () => (await play(page, "prefs")).pop().values;
     // The menu's switch and the picture its icon shows.
     const soundState = async () => {
         const button = find(await dump(page), "SoundButton");
@@ -100,8 +96,8 @@ test("the sound switch turned off stays off after a reload", async () => {
     const cdp = await page.createCDPSession();
     await cdp.send("Input.dispatchTouchEvent", {type: "touchStart", touchPoints: [{...at, id: 1}]});
     await cdp.send("Input.dispatchTouchEvent", {type: "touchEnd", touchPoints: []});
-    await page.waitForFunction(() => JSON.parse(UTF8ToString(Module._pufterin_prefs())).SoundOn === 0,
-                               {timeout: 10000, polling: 50});
+    await page.waitForFunction(() => JSON.parse(Module.ccall("pufterin_play", "string", ["string"],
+                               ["prefs\n"])).values.SoundOn === 0, {timeout: 10000, polling: 50});
     // Stored in IndexedDB before the page goes (a player's reload comes later than this).
     await page.waitForFunction(() => !pufterinPage.saves.pending && pufterinPage.saves.stored > 0);
     const off = await soundState();

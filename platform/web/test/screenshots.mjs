@@ -2,7 +2,7 @@
 //   PUFTERIN_SITE=build/web/platform/web/site node screenshots.mjs docs/screenshots
 import {join} from "node:path";
 
-import {dump, find, frames, openGame, startBrowser, toPage, waitForScene} from "./browser.mjs";
+import {dump, find, frames, openGame, realFrames, startBrowser, toPage, waitForScene} from "./browser.mjs";
 
 const out = process.argv[2] || ".";
 const run = await startBrowser();
@@ -22,8 +22,7 @@ try {
         const {page} = await openGame(run.browser, run.site);
         await waitForScene(page, "MainScene");
         // The menu's buttons settle in.
-        const at = await frames(page, 0);
-        await page.waitForFunction((n) => Module._pufterin_frames(0) > n + 90, {}, at);
+        await realFrames(page, 90);
         await picture(page, "web-main-menu.png");
         await page.close();
     }

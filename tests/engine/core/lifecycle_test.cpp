@@ -160,4 +160,22 @@ TEST_F(Lifecycle, InstantiateWakesTheWholeCopyWithItsReferencesInsideIt) {
         << "the two copies run, the template does not";
 }
 
+TEST_F(Lifecycle, ACopyMadeWhileACopyWakesWakesWholeAndTheFirstFinishesInOrder) {
+    auto* spark = Make("Spark", &world.templateRoot());
+    spark->AddComponent<Recorder>();
+    auto* lamp = Make("Lamp", &world.templateRoot());
+    lamp->AddComponent<Recorder>();
+    auto* a = Make("A", lamp);
+    a->AddComponent<Recorder>()->onAwake = [this, spark](Recorder&) { world.Instantiate(*spark); };
+    Make("A1", a)->AddComponent<Recorder>();
+    auto* b = Make("B", lamp);
+    b->AddComponent<Recorder>();
+    Make("B1", b)->AddComponent<Recorder>();
+
+    world.Instantiate(*lamp);
+    EXPECT_EQ(Trace(),
+              (Lines{"Awake Lamp", "Awake A", "Awake Spark", "Awake A1", "Awake B", "Awake B1"}))
+        << "hierarchy order, the spark woken inside A's creation step";
+}
+
 }  // namespace

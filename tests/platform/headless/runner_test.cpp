@@ -26,7 +26,7 @@ using testing_support::RunResult;
 using testing_support::RunScript;
 
 TEST(Runner, ThreeSecondsOfLevelShowTheCountdownAndRisingBalloonsOfEveryShape) {
-    headless::Options options;
+    app::Options options;
     options.seed = 7;
     const auto run = RunScript(
         "seconds 2\n"
@@ -183,7 +183,7 @@ TEST(Runner, BadSceneDataIsRefusedNamingTheFileTheObjectAndTheField) {
          "field 'LevelManager.listOfToys': needs at least one toy"},
     };
     for (const auto& c : cases) {
-        headless::Options options;
+        app::Options options;
         options.dataDir = DataWithLevel(c.edit, c.name);
         const auto run = RunScript("frames 1\n", options);
         EXPECT_NE(run.exitCode, 0) << c.name;
@@ -198,7 +198,7 @@ TEST(Runner, ADamagedPreferenceFileIsMovedAsideWithOneLogLine) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "prefs.db") << "this is not a preference store";
-    headless::Options options;
+    app::Options options;
     options.prefs = folder / "prefs.db";
     const auto run = RunScript("frames 1\n", options);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -214,7 +214,7 @@ TEST(Runner, TheSoundSwitchIsKeptAcrossRunsAndSilencesEverySound) {
     const auto folder = std::filesystem::temp_directory_path() /
                         ("pufterin-runner-sound-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    headless::Options options;
+    app::Options options;
     options.prefs = folder / "prefs.db";
     auto sounds = [](const RunResult& run) {
         std::vector<std::string> names;

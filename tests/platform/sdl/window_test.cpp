@@ -23,10 +23,10 @@
 #include "engine/core/world.hpp"
 #include "engine/system/system.hpp"
 #include "engine/ui/ui.hpp"
-#include "platform/headless/dump.hpp"
 #include "platform/headless/runner.hpp"
-#include "platform/headless/script.hpp"
-#include "platform/sdl/script_player.hpp"
+#include "platform/script/dump.hpp"
+#include "platform/script/player.hpp"
+#include "platform/script/script.hpp"
 #include "platform/sdl/window.hpp"
 #include "screens/app_objects.hpp"
 #include "screens/sound_manager.hpp"
@@ -51,8 +51,8 @@ class WindowTest : public ::testing::Test {
         game::GlobalVariables::quitGame = false;
     }
 
-    headless::Options Options(const std::string& scene, std::uint32_t seed) const {
-        headless::Options options;
+    app::Options Options(const std::string& scene, std::uint32_t seed) const {
+        app::Options options;
         options.dataDir = PUFTERIN_DATA_DIR;
         options.scene = scene;
         options.seed = seed;
@@ -78,7 +78,7 @@ class WindowTest : public ::testing::Test {
     }
 
     // The trace of a headless run of `script`.
-    static std::vector<Json> Headless(const headless::Options& options, const std::string& script) {
+    static std::vector<Json> Headless(const app::Options& options, const std::string& script) {
         std::istringstream in(script);
         std::ostringstream out;
         EXPECT_EQ(headless::Run(options, &in, &out), 0);
@@ -310,6 +310,46 @@ void ExpectSameGame(const Json& window, const Json& replay, std::int64_t offset,
     }
 }
 
+TEST_F(WindowTest, WithoutASeedEachLaunchIsANewGameAndItsRecordingReplaysIt) {
+    // The seed a recording's replay line names.
+    auto recordedSeed = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find("--seed ");
+            if (at != std::string::npos)
+                return line.substr(at + 7, line.find(' ', at + 7) - at - 7);
+        }
+        return std::string();
+    };
+    std::vector<std::string> seeds;
+    std::vector<Json> balloons;
+    for (int launch = 0; launch < 2; ++launch) {
+        auto options = Options("Level", 1);
+        options.seedFromClock = true;
+        options.record = dir / ("launch-" + std::to_string(launch) + ".txt");
+        {
+            sdl::GameWindow window(options);
+            for (int frame = 0; frame < 150; ++frame)
+                window.Frame(1.0 / 60);
+            balloons.push_back(script::DumpWorld(window.world())["objects"]);
+        }
+        seeds.push_back(recordedSeed(*options.record));
+        ASSERT_FALSE(seeds.back().empty());
+    }
+    EXPECT_NE(seeds[0], seeds[1]) << "two launches, two games";
+
+    std::ifstream in(dir / "launch-0.txt");
+    std::stringstream script;
+    script << in.rdbuf() << "dump\n";
+    const auto replayed = LastDump(
+        Headless(Options("Level", static_cast<std::uint32_t>(std::stoul(seeds[0]))), script.str()));
+    ASSERT_FALSE(replayed.is_null());
+    const auto offset =
+        replayed["objects"][0]["id"].get<std::int64_t>() - balloons[0][0]["id"].get<std::int64_t>();
+    int differences = 0;
+    ExpectSameGame(balloons[0], replayed["objects"], offset, "objects", differences);
+}
+
 TEST_F(WindowTest, RecordedPlayReplaysHeadlessToTheSameGame) {
     const auto recording = dir / "play.txt";
     auto options = Options("Level", 11);
@@ -348,7 +388,7 @@ TEST_F(WindowTest, RecordedPlayReplaysHeadlessToTheSameGame) {
                 ASSERT_EQ(SDL_PushEvent(&e), 1);
             window.Frame(steps[frame % 5]);
         }
-        played = headless::DumpWorld(world);
+        played = script::DumpWorld(world);
     }
 
     std::ifstream in(recording);
@@ -374,10 +414,11 @@ TEST_F(WindowTest, RecordedPlayReplaysHeadlessToTheSameGame) {
 // Plays `script` in the window as `--script` does, to its end, and returns the window's dump.
 Json PlayScript(sdl::GameWindow& window, const std::string& script, double dt) {
     std::istringstream in(script);
-    sdl::ScriptPlayer player(in, dt);
-    while (const auto step = player.Next(window))
-        window.Frame(*step);
-    return headless::DumpWorld(window.world());
+    script::Player player(in, window.session(), nullptr, dt);
+    window.Follow(player);
+    while (const auto frame = player.Next())
+        window.Frame(frame->dt, frame->input);
+    return script::DumpWorld(window.world());
 }
 
 TEST_F(WindowTest, AScriptPlaysInTheWindowAsTheRunnerPlaysItAndItsBadLinesStopIt) {
@@ -428,7 +469,7 @@ TEST_F(WindowTest, AScriptPlaysInTheWindowAsTheRunnerPlaysItAndItsBadLinesStopIt
         try {
             PlayScript(window, c.script, 1.0 / 60);
             ADD_FAILURE() << "no error for " << c.script;
-        } catch (const headless::ScriptError& e) {
+        } catch (const script::ScriptError& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.problem, 0), 0u) << e.what();
         }
     }

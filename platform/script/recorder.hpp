@@ -4,24 +4,24 @@
 #include <filesystem>
 #include <string>
 
+#include "app/options.hpp"
+#include "app/session.hpp"
 #include "engine/core/world.hpp"
-#include "platform/headless/runner.hpp"
-#include "platform/sdl/touch_router.hpp"
 
 namespace engine {
 class PrefStore;
 }
 
-namespace sdl {
+namespace script {
 
-// Writes the player's input as a headless-runner script: each frame's input lines, then the
+// Writes the player's input as a script: each frame's input lines, then the
 // frame as `step DT` with its real step, so that the runner plays the same game frame for frame.
 // The header says how to replay it and stages the preferences the game started with.
 class Recorder {
   public:
-    // Throws headless::RunError when the file can't be written.
-    Recorder(const std::filesystem::path& file, const headless::Options& options,
-             engine::Screen screen, const engine::PrefStore* prefs);
+    // Throws app::LaunchError when the file can't be written.
+    Recorder(const std::filesystem::path& file, const app::Options& options, engine::Screen screen,
+             const engine::PrefStore* prefs);
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -31,7 +31,7 @@ class Recorder {
     void SetScreen(engine::Screen screen);
     // The game asked for a resolution: the replay's screen has that size from now on.
     void SetReplayScreen(engine::Screen screen);
-    void Input(const InputEvent& event);
+    void Input(const app::InputEvent& event);
     // A script's `click PATH`, written as it came.
     void Click(const std::string& path);
     void Step(double dt);
@@ -44,4 +44,4 @@ class Recorder {
     int unflushed_ = 0;
 };
 
-}  // namespace sdl
+}  // namespace script

@@ -1,4 +1,4 @@
-#include "platform/sdl/recorder.hpp"
+#include "platform/script/recorder.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "engine/core/charconv.hpp"
 #include "engine/prefs/pref_store.hpp"
 
-namespace sdl {
+namespace script {
 
 namespace {
 
@@ -17,10 +17,10 @@ constexpr int kFlushEvery = 60;
 
 }  // namespace
 
-Recorder::Recorder(const std::filesystem::path& file, const headless::Options& options,
+Recorder::Recorder(const std::filesystem::path& file, const app::Options& options,
                    engine::Screen screen, const engine::PrefStore* prefs)
     : out_(std::fopen(file.c_str(), "w")), first_(screen) {
-    if (!out_) throw headless::RunError("can't write the recording " + file.string());
+    if (!out_) throw app::LaunchError("can't write the recording " + file.string());
     std::fprintf(out_, "# Pufterin, played in a %d x %d window.\n", screen.width, screen.height);
     std::fprintf(out_, "# Replay: pufterin --headless --seed %u --screen %dx%d", options.seed,
                  screen.width, screen.height);
@@ -75,26 +75,26 @@ void Recorder::Click(const std::string& path) {
     std::fprintf(out_, "click %s\n", quote ? nlohmann::json(path).dump().c_str() : path.c_str());
 }
 
-void Recorder::Input(const InputEvent& event) {
+void Recorder::Input(const app::InputEvent& event) {
     const double x = static_cast<double>(event.position.x * scaleX_);
     const double y = static_cast<double>(event.position.y * scaleY_);
     switch (event.kind) {
-        case InputEvent::Kind::TouchDown:
+        case app::InputEvent::Kind::TouchDown:
             std::fprintf(out_, "touch %d down %.9g %.9g\n", event.index, x, y);
             break;
-        case InputEvent::Kind::TouchMove:
+        case app::InputEvent::Kind::TouchMove:
             std::fprintf(out_, "touch %d move %.9g %.9g\n", event.index, x, y);
             break;
-        case InputEvent::Kind::TouchUp:
+        case app::InputEvent::Kind::TouchUp:
             std::fprintf(out_, "touch %d up\n", event.index);
             break;
-        case InputEvent::Kind::Back:
+        case app::InputEvent::Kind::Back:
             std::fputs("back\n", out_);
             break;
-        case InputEvent::Kind::Pause:
+        case app::InputEvent::Kind::Pause:
             std::fputs("app-pause\n", out_);
             break;
-        case InputEvent::Kind::Resume:
+        case app::InputEvent::Kind::Resume:
             std::fputs("app-resume\n", out_);
             break;
     }
@@ -117,4 +117,4 @@ void Recorder::Quit() {
     std::fflush(out_);
 }
 
-}  // namespace sdl
+}  // namespace script

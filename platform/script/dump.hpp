@@ -7,7 +7,7 @@ class World;
 class GameObject;
 }  // namespace engine
 
-namespace headless {
+namespace script {
 
 // A snapshot of the active scene (or of one object) for the trace: the scene's name and index,
 // the time scale, the screen, the class-wide fields of every registered type and the object tree
@@ -15,4 +15,4 @@ namespace headless {
 nlohmann::json DumpWorld(const engine::World& world, const engine::GameObject* only = nullptr);
 nlohmann::json DumpObject(const engine::GameObject& object);
 
-}  // namespace headless
+}  // namespace script

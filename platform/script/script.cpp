@@ -1,4 +1,4 @@
-#include "platform/headless/script.hpp"
+#include "platform/script/script.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -9,11 +9,11 @@
 
 #include "engine/core/charconv.hpp"
 
-namespace headless {
+namespace script {
 
 ScriptError::ScriptError(int line_number, const std::string& problem, std::string_view text)
-    : std::runtime_error("script line " + std::to_string(line_number) + ": " + problem + ": " +
-                         std::string(text)),
+    : app::RunError("script line " + std::to_string(line_number) + ": " + problem + ": " +
+                    std::string(text)),
       line(line_number) {}
 
 std::vector<std::string> SplitPath(std::string_view path) {
@@ -413,4 +413,4 @@ std::optional<ScriptLine> ScriptReader::Next() {
     return std::nullopt;
 }
 
-}  // namespace headless
+}  // namespace script

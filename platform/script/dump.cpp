@@ -1,11 +1,11 @@
-#include "platform/headless/dump.hpp"
+#include "platform/script/dump.hpp"
 
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/ui/ui.hpp"
 
-namespace headless {
+namespace script {
 
 using engine::Codec;
 using Json = nlohmann::json;
@@ -68,4 +68,4 @@ Json DumpWorld(const engine::World& world, const engine::GameObject* only) {
         {"statics", std::move(statics)},         {"objects", std::move(objects)}};
 }
 
-}  // namespace headless
+}  // namespace script

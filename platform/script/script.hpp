@@ -1,7 +1,8 @@
 #pragma once
 
-// The headless runner is driven by a script, one command a line. Tests and tools write these
-// scripts by hand, so every mistake is reported with its line number and the line itself.
+// The script language every backend plays: one command a line. Tests and tools write these scripts
+// by hand, so every mistake is reported with its line number and the line itself. What each line
+// does, and when, is the player's (platform/script/player.hpp).
 
 #include <istream>
 #include <optional>
@@ -13,7 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace headless {
+#include "app/run_errors.hpp"
+
+namespace script {
 
 // `frames N`: run N frames.
 struct Frames {
@@ -21,13 +24,15 @@ struct Frames {
     bool operator==(const Frames&) const = default;
 };
 
-// `step DT`: the fixed frame step from now on, in seconds.
+// `step DT`: one frame whose unscaled step is DT seconds; the frames after it keep the run's own
+// step (replays of recorded play use it).
 struct Step {
     double dt = 0.0;
     bool operator==(const Step&) const = default;
 };
 
-// `seconds S`: run as many frames as S seconds of game time take.
+// `seconds S`: run frames of the run's own step until S seconds of unscaled time have passed (the
+// last frame may end past S; the time scale does not change the count).
 struct Seconds {
     double seconds = 0.0;
     bool operator==(const Seconds&) const = default;
@@ -51,13 +56,14 @@ struct Tap {
     bool operator==(const Tap&) const = default;
 };
 
-// `tap-object PATH`: tap the screen where the object is seen.
+// `tap-object PATH`: tap the screen at the centre of the object's collider (its offset included),
+// or at the object's place when it has none.
 struct TapObject {
     std::string path;
     bool operator==(const TapObject&) const = default;
 };
 
-// `click PATH`: press a UI button directly.
+// `click PATH`: press a UI button, as a pointer at its centre would.
 struct Click {
     std::string path;
     bool operator==(const Click&) const = default;
@@ -122,7 +128,7 @@ struct Set {
     bool operator==(const Set&) const = default;
 };
 
-// `quit`.
+// `quit`: end the run as the app's quit does.
 struct Quit {
     bool operator==(const Quit&) const = default;
 };
@@ -137,7 +143,7 @@ struct ScriptLine {
 };
 
 // what() reads `script line N: <what is wrong>: <the line>`.
-class ScriptError : public std::runtime_error {
+class ScriptError : public app::RunError {
   public:
     ScriptError(int line_number, const std::string& problem, std::string_view text);
     int line;
@@ -166,4 +172,4 @@ class ScriptReader {
     int number_ = 0;
 };
 
-}  // namespace headless
+}  // namespace script

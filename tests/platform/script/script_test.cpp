@@ -1,4 +1,4 @@
-#include "platform/headless/script.hpp"
+#include "platform/script/script.hpp"
 
 #include <sstream>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace headless {
+namespace script {
 namespace {
 
 using nlohmann::json;
@@ -222,4 +222,4 @@ TEST(ScriptReaderTest, StopsAtTheEndOfEachLine) {
 }
 
 }  // namespace
-}  // namespace headless
+}  // namespace script
