@@ -40,13 +40,7 @@ RULES = {
     "platform/web": ["engine", "platform/script", "platform/media", *APP_INTERFACE],
 }
 # The program's entry point picks a backend for the session.
-EXCEPTIONS = {
-    "app/main.cpp": ["platform/headless", "platform/sdl"],
-    # The browser draws, sounds and routes touches with the window's SDL code until that code
-    # moves into platform/media.
-    "platform/web/web_game.cpp": ["platform/sdl/mixer_audio.hpp", "platform/sdl/scene_renderer.hpp",
-                                  "platform/sdl/touch_router.hpp"],
-}
+EXCEPTIONS = {"app/main.cpp": ["platform/headless", "platform/sdl"]}
 
 
 def folder_of(path):

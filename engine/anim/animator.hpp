@@ -49,6 +49,9 @@ class Animator : public Component {
     // Holds the current pose; a later Play starts again.
     void StopPlayback() { playing = false; }
     bool HasState(const std::string& stateName) const;
+    // Whether the pose stands still: nothing plays, or the current state has played to its end (a
+    // looping state never does).
+    bool AtRest() const;
 
   private:
     // What one track of a clip moves on this animator's copy of the tree.

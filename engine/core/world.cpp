@@ -477,6 +477,7 @@ void World::RunFrame(double unscaledDt) {
     physics_->Step();  // 2. colliders follow objects; trigger enters
     phase(FramePhase::Start);
     StartPending();  // 3. start
+    scenes_->AfterStartStep();
     phase(FramePhase::Update);
     RunUpdates(kHookUpdate);  // 4. per-frame step
     phase(FramePhase::Sequences);

@@ -21,16 +21,22 @@
 #include "app/run_errors.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "platform/media/mixer_audio.hpp"
+#include "platform/media/scene_renderer.hpp"
+#include "platform/media/touch_router.hpp"
 #include "platform/script/player.hpp"
 #include "platform/script/recorder.hpp"
-#include "platform/sdl/mixer_audio.hpp"
-#include "platform/sdl/scene_renderer.hpp"
-#include "platform/sdl/touch_router.hpp"
 #include "platform/sdl/url_opener.hpp"
 
 namespace sdl {
 
+using app::InputEvent;
 using app::RunError;
+using media::FitView;
+using media::MixerAudio;
+using media::SceneRenderer;
+using media::TouchRouter;
+using media::View;
 
 namespace {
 

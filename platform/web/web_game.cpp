@@ -23,11 +23,11 @@
 #include "app/session.hpp"
 #include "engine/core/world.hpp"
 #include "engine/system/url_opener.hpp"
+#include "platform/media/mixer_audio.hpp"
+#include "platform/media/scene_renderer.hpp"
+#include "platform/media/touch_router.hpp"
 #include "platform/script/player.hpp"
 #include "platform/script/trace.hpp"
-#include "platform/sdl/mixer_audio.hpp"
-#include "platform/sdl/scene_renderer.hpp"
-#include "platform/sdl/touch_router.hpp"
 
 // clang-format off
 // Links go to the store: market:// stays as it is on Android (the Play app takes it), anywhere else
@@ -135,8 +135,8 @@ class WebGame {
             throw DeviceError(std::string("can't draw on the canvas: ") + SDL_GetError());
         SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
 
-        audio_ = std::make_unique<sdl::MixerAudio>(options.dataDir / "assets" / "sounds", Warn);
-        scene_ = std::make_unique<sdl::SceneRenderer>(renderer_.get(), options.dataDir);
+        audio_ = std::make_unique<media::MixerAudio>(options.dataDir / "assets" / "sounds", Warn);
+        scene_ = std::make_unique<media::SceneRenderer>(renderer_.get(), options.dataDir);
 
         app::Platform platform;
         platform.audio = audio_.get();
@@ -206,7 +206,7 @@ class WebGame {
     // picture. The page already gives the canvas a 9:16 shape, so the letterbox is the page's.
     void Layout(bool force) {
         SDL_GetRendererOutputSize(renderer_.get(), &drawableWidth_, &drawableHeight_);
-        const sdl::View fitted = sdl::FitView(drawableWidth_, drawableHeight_);
+        const media::View fitted = media::FitView(drawableWidth_, drawableHeight_);
         if (!force && fitted == view_) return;
         view_ = fitted;
         scene_->SetView(view_, force);
@@ -274,14 +274,14 @@ class WebGame {
 
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
-    std::unique_ptr<sdl::MixerAudio> audio_;
-    std::unique_ptr<sdl::SceneRenderer> scene_;
-    sdl::TouchRouter router_;
+    std::unique_ptr<media::MixerAudio> audio_;
+    std::unique_ptr<media::SceneRenderer> scene_;
+    media::TouchRouter router_;
     enum class Outside { Back, Pause, Resume };
     std::vector<Outside> outside_;
     std::vector<InputEvent> input_;
     std::vector<InputEvent> carried_;
-    sdl::View view_;
+    media::View view_;
     int drawableWidth_ = 0, drawableHeight_ = 0;
     bool screenKeptOn_ = false;
     bool savesChanged_ = false;

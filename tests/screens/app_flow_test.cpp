@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "engine/scene/scene_manager.hpp"
 #include "engine/ui/ui.hpp"
 #include "screens/startup.hpp"
@@ -202,6 +204,50 @@ TEST_F(BackKey, ElsewhereItOnlyClosesAFullyOpenPopupAndTheSecondQuickReleaseQuit
     // not the second press of "press again to exit".
     const auto paused = In("Level", "back\nframes 2\nseconds 4\nback\nframes 2\n");
     EXPECT_FALSE(Quit(paused));
+}
+
+TEST_F(BackKey, APressThatAMenuUsedIsNoPartOfPressAgainToExit) {
+    // Whether the exit toast shows, as the last dump of the whole scene has it.
+    auto toastShown = [](const RunResult& run) {
+        std::function<bool(const Json&)> showing = [&](const Json& objects) {
+            for (const auto& o : objects) {
+                if (o["components"].contains("Toast"))
+                    return o["components"]["Toast"]["isShowing"].get<bool>();
+                if (showing(o["children"])) return true;
+            }
+            return false;
+        };
+        return showing(run.Events("dump").back()["objects"]);
+    };
+    struct Case {
+        const char* what;
+        const char* scene;
+        std::string script;
+        bool quits;
+        bool toast;
+    };
+    const std::string openSettings = "call Canvas MainMenu.OpenSettingUI\nseconds 1.3\n";
+    const std::string openRate =
+        "call Canvas MenuManager.ShowPopUpMenu \"Canvas/PopUps/PopUpRate\"\nseconds 1.3\n";
+    for (const auto& c : {
+             Case{"pause, then resume at once", "Level",
+                  "back\nframes 2\nseconds 0.5\nback\nframes 2\n", false, false},
+             Case{"pause, resume, pause again", "Level",
+                  "back\nframes 2\nback\nseconds 0.7\nback\nframes 2\n", false, false},
+             Case{"the settings panel closes", "MainScene", openSettings + "back\nframes 2\n",
+                  false, false},
+             Case{"a popup closes", "MainScene", openRate + "back\nframes 2\n", false, false},
+             Case{"About asks first", "About", "back\nframes 2\n", false, true},
+             Case{"and quits on the second", "About", "back\nframes 2\nback\nframes 2\n", true,
+                  false},
+         }) {
+        const auto run = In(c.scene, c.script + "dump\n");
+        ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.errors;
+        EXPECT_EQ(Quit(run), c.quits) << c.what;
+        if (!Quit(run)) {
+            EXPECT_EQ(toastShown(run), c.toast) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "engine/prefs/pref_store.hpp"
 #include "platform/headless/runner.hpp"
+#include "screens/sound_manager.hpp"
 #include "testing/game_world.hpp"
 #include "testing/script_run.hpp"
 
@@ -243,6 +244,40 @@ TEST(Runner, TheSoundSwitchIsKeptAcrossRunsAndSilencesEverySound) {
     EXPECT_EQ(second.Events("call")[1]["result"], false);
     EXPECT_EQ(sounds(second), std::vector<std::string>{"Music"})
         << "switching on restarts the music";
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Runner, AMenuFirstRunHearsTheStoredSwitchBeforeItsMusicStarts) {
+    // The switch stored by an earlier run, or staged by the script before the first frame: either
+    // way the main menu's music must not start when the run begins in the menu.
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("pufterin-runner-menu-music-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    app::Options earlier;
+    earlier.prefs = folder / "stored.db";
+    ASSERT_EQ(RunScript("frames 1\ncall - SoundManager.ToggleSound\nframes 1\n", earlier).exitCode,
+              0);
+    struct Case {
+        const char* what;
+        std::optional<std::filesystem::path> prefs;
+        const char* script;
+        std::vector<std::string> heard;
+    };
+    for (const auto& c :
+         {Case{"stored off", earlier.prefs, "frames 3\n", {}},
+          Case{"staged off", std::nullopt, "pref SoundOn int 0\nframes 3\n", {}},
+          Case{"staged on", std::nullopt, "pref SoundOn int 1\nframes 3\n", {"Music"}}}) {
+        game::SoundManager::soundOn = 1;  // as a new process starts
+        app::Options options;
+        options.scene = "MainScene";
+        options.prefs = c.prefs;
+        const auto run = RunScript(c.script, options);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        std::vector<std::string> heard;
+        for (const auto& e : run.Events("sound"))
+            heard.push_back(e["name"]);
+        EXPECT_EQ(heard, c.heard) << c.what;
+    }
     std::filesystem::remove_all(folder);
 }
 

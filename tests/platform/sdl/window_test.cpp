@@ -180,6 +180,30 @@ TEST_F(WindowTest, LevelPictureAtThreeSecondsShowsEveryDumpedBalloonOverTheSky) 
     EXPECT_GE(seen, 3) << "the Level at 3 s has balloons in view";
 }
 
+TEST_F(WindowTest, ALaunchEndsWithTheSameExitCodeInTheWindowAsHeadless) {
+    // One table of exit codes for every backend: 2 for what the game was started with, 3 for a
+    // machine without a display (the tests' display is off screen).
+    const std::string missing = (dir / "no-such-script.txt").string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {{"--headless", "--scene", "Intro", "--script", missing}, 2},
+        {{"--scene", "Intro", "--script", missing}, 2},
+        {{"--headless", "--now", "2024-02-30T10:00:00"}, 2},
+        {{"--now", "2024-02-30T10:00:00"}, 2},
+        {{"--headless", "--screen", "wide"}, 2},
+        {{"--no-such-option"}, 2},
+        {{"--scene", "Intro"}, 3},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args)
+            line += a + ' ';
+        EXPECT_EQ(RunGame(c.args), c.code) << line;
+    }
+}
+
 // The touches the game sees, one line per frame: "index phase x y" for each touch, then the back
 // key's edges.
 std::string Touches(engine::World& world) {
@@ -484,7 +508,9 @@ TEST_F(WindowTest, TheGamesOwnQuitClosesTheWindowAndNoFrameRunsAfterIt) {
     } cases[] = {
         {"MainScene", "frames 3\nback\nframes 3\n", false, true},
         {"Level", "frames 10\nback\nframes 40\n", false, false},
-        {"Level", "frames 10\nback\nframes 3\nback\nframes 3\n", false, true},
+        // Pause and resume: the menu used both presses, neither counts towards the exit.
+        {"Level", "frames 10\nback\nframes 3\nback\nframes 3\n", false, false},
+        {"About", "frames 3\nback\nframes 3\nback\nframes 3\n", false, true},
         {"Level", "frames 10\nback\nframes 3\n", true, true},
     };
     for (const auto& c : cases) {

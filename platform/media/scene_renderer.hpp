@@ -10,7 +10,7 @@ namespace engine {
 class World;
 }
 
-namespace sdl {
+namespace media {
 
 // Where the game's 9:16 picture sits in the window's drawable area, in pixels. The game's screen
 // (World::screen) is this picture: touches and the camera use its pixels.
@@ -54,4 +54,4 @@ class SceneRenderer {
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace sdl
+}  // namespace media

@@ -1,6 +1,6 @@
-#include "platform/sdl/touch_router.hpp"
+#include "platform/media/touch_router.hpp"
 
-namespace sdl {
+namespace media {
 
 void TouchRouter::StartFrame() {
     now_.clear();
@@ -111,4 +111,4 @@ void TouchRouter::Pause(bool paused) {
     now_.push_back({paused ? InputEvent::Kind::Pause : InputEvent::Kind::Resume, 0, {}});
 }
 
-}  // namespace sdl
+}  // namespace media

@@ -7,7 +7,7 @@
 #include "app/session.hpp"
 #include "engine/core/math.hpp"
 
-namespace sdl {
+namespace media {
 
 using app::InputEvent;
 
@@ -67,4 +67,4 @@ class TouchRouter {
     bool paused_ = false;
 };
 
-}  // namespace sdl
+}  // namespace media

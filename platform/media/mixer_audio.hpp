@@ -15,7 +15,7 @@ namespace engine {
 class World;
 }
 
-namespace sdl {
+namespace media {
 
 // Audio sources played by SDL2_mixer, one mixer channel per source: a source that plays again
 // starts over on its own channel, so overlapping pops of one kind sound as one sound restarted.
@@ -59,4 +59,4 @@ class MixerAudio : public engine::AudioBackend {
     std::vector<std::string> warned_;    // clips already reported missing
 };
 
-}  // namespace sdl
+}  // namespace media

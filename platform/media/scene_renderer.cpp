@@ -1,4 +1,4 @@
-#include "platform/sdl/scene_renderer.hpp"
+#include "platform/media/scene_renderer.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -23,7 +23,7 @@
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/ui.hpp"
 
-namespace sdl {
+namespace media {
 
 using app::RunError;
 using engine::Vec2;
@@ -740,4 +740,4 @@ void SceneRenderer::Draw(engine::World& world) {
     impl_->Draw(world);
 }
 
-}  // namespace sdl
+}  // namespace media

@@ -1,4 +1,4 @@
-#include "platform/sdl/mixer_audio.hpp"
+#include "platform/media/mixer_audio.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -9,7 +9,7 @@
 #include "app/run_errors.hpp"
 #include "engine/core/world.hpp"
 
-namespace sdl {
+namespace media {
 
 namespace {
 
@@ -137,4 +137,4 @@ void MixerAudio::Changed(engine::AudioSource& source) {
     if (const int channel = ChannelOf(source); channel >= 0) Mix_Volume(channel, VolumeOf(source));
 }
 
-}  // namespace sdl
+}  // namespace media
