@@ -66,6 +66,8 @@ int Clamp(long long value) {
 
 }  // namespace
 
+engine::Ref<DailyRewards> DailyRewards::shown_;
+
 void DailyRewards::Awake() {
     auto* label = FindComponent<engine::Text>(kCounterPath);
     if (!label) return;
@@ -111,6 +113,8 @@ void DailyRewards::Awake() {
             break;
     }
     if (!Play("DailyReward", "DailyRewardArrival")) return;
+    showing_ = true;
+    shown_ = this;
     SetActiveDay(LevelReward);
     if (!Play("Day" + std::to_string(LevelReward), "DailyRewardDay")) return;
     store->SetInt("LevelReward", LevelReward);
@@ -186,7 +190,7 @@ void DailyRewards::TakeSixthReward() {
 }
 
 void DailyRewards::HideAfterSixtDay() {
-    Play("DailyReward", "DailyRewardDeparting");
+    PlayDeparture();
 }
 
 engine::Sequence DailyRewards::moneyCounter(int kolicina) {
@@ -214,7 +218,17 @@ engine::Sequence DailyRewards::moneyCounter(int kolicina) {
     StoreQuitTime();
     const engine::WaitForSeconds pause(0.2f);
     co_await pause;
-    Play("DailyReward", "DailyRewardDeparting");
+    PlayDeparture();
+}
+
+bool DailyRewards::PlayDeparture() {
+    showing_ = false;
+    return Play("DailyReward", "DailyRewardDeparting");
+}
+
+bool DailyRewards::PopupShowing() {
+    const auto* rewards = shown_.get();
+    return rewards && rewards->showing_ && rewards->gameObject().activeInHierarchy();
 }
 
 void DailyRewards::StoreQuitTime() {

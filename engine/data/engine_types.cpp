@@ -74,6 +74,9 @@ void RegisterEngineTypes(Registry& r) {
         .Field("duration", &ParticleSystem::duration)
         .Field("count", &ParticleSystem::count)
         .Field("speed", &ParticleSystem::speed)
+        .Field("sprite", &ParticleSystem::sprite)
+        .Field("size", &ParticleSystem::size)
+        .Field("tinted", &ParticleSystem::tinted)
         .Op("Play", &ParticleSystem::Play)
         .Op("Stop", &ParticleSystem::Stop);
     TypeBuilder<AudioSource>(r, "AudioSource")

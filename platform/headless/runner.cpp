@@ -22,18 +22,27 @@ namespace headless {
 
 namespace {
 
-// Headless sound: sources keep their state; the trace tells what was played.
+// Headless sound: sources keep their state, and a clip plays for as long as its file lasts; the
+// trace tells what was played.
 class TracedAudio : public engine::AudioBackend {
   public:
-    explicit TracedAudio(script::Trace& trace) : trace_(trace) {}
+    TracedAudio(script::Trace& trace, const std::filesystem::path& soundsDir)
+        : trace_(trace), lengths_(soundsDir) {}
     void Played(engine::AudioSource& source) override {
-        trace_.Emit({{"event", "sound"},
-                     {"name", source.clip.empty() ? source.gameObject().name() : source.clip}});
+        trace_.Emit({{"event", "sound"}, {"name", NameOf(source)}});
     }
     void Stopped(engine::AudioSource&) override {}
+    std::optional<double> ClipSeconds(const engine::AudioSource& source) override {
+        return lengths_.Of(NameOf(source));
+    }
 
   private:
+    // A source without a clip of its own is named after its sound.
+    static std::string NameOf(const engine::AudioSource& source) {
+        return source.clip.empty() ? source.gameObject().name() : source.clip;
+    }
     script::Trace& trace_;
+    engine::ClipLengths lengths_;
 };
 
 // Links the game opens go to the trace.
@@ -79,7 +88,7 @@ class FetchPacing {
 // by the script.
 int Play(const app::Options& options, std::istream* script, std::ostream& out) {
     script::Trace trace(out);
-    TracedAudio audio(trace);
+    TracedAudio audio(trace, options.dataDir / "assets" / "sounds");
     TracedUrlOpener opener(trace);
     std::optional<app::ScratchFolder> scratch;
     app::Platform platform;

@@ -27,7 +27,7 @@ void ForEachSource(const engine::GameObject& object,
 }  // namespace
 
 MixerAudio::MixerAudio(const std::filesystem::path& soundsDir, Warn warn)
-    : dir_(soundsDir), warn_(std::move(warn)) {
+    : dir_(soundsDir), warn_(std::move(warn)), lengths_(soundsDir) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         warn_(std::string("no sound (") + SDL_GetError() + "): the game goes on silently");
         return;
@@ -135,6 +135,10 @@ void MixerAudio::Stopped(engine::AudioSource& source) {
 void MixerAudio::Changed(engine::AudioSource& source) {
     if (!open_) return;
     if (const int channel = ChannelOf(source); channel >= 0) Mix_Volume(channel, VolumeOf(source));
+}
+
+std::optional<double> MixerAudio::ClipSeconds(const engine::AudioSource& source) {
+    return lengths_.Of(ClipOf(source));
 }
 
 }  // namespace media

@@ -43,6 +43,7 @@ class MixerAudio : public engine::AudioBackend {
     void Played(engine::AudioSource& source) override;
     void Stopped(engine::AudioSource& source) override;
     void Changed(engine::AudioSource& source) override;
+    std::optional<double> ClipSeconds(const engine::AudioSource& source) override;
 
   private:
     static const std::string& ClipOf(const engine::AudioSource& source);
@@ -57,6 +58,7 @@ class MixerAudio : public engine::AudioBackend {
     std::vector<std::uint64_t> owners_;  // the source serial on each channel, 0 for none
     std::string unreadable_;             // the first sound file that would not load
     std::vector<std::string> warned_;    // clips already reported missing
+    engine::ClipLengths lengths_;        // from the files, sound device or not
 };
 
 }  // namespace media

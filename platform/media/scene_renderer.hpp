@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-struct SDL_Renderer;
+#include "platform/media/canvas.hpp"
 
 namespace engine {
 class World;
@@ -12,22 +12,10 @@ class World;
 
 namespace media {
 
-// Where the game's 9:16 picture sits in the window's drawable area, in pixels. The game's screen
-// (World::screen) is this picture: touches and the camera use its pixels.
-struct View {
-    int x = 0, y = 0;
-    int width = 540, height = 960;
-    friend bool operator==(const View&, const View&) = default;
-};
-
-// The biggest 9:16 picture that fits the drawable area, centred (the rest is letterbox). Its width
-// is a multiple of 9, so that it is exactly 9:16 and a touch means the same place at any size.
-View FitView(int drawableWidth, int drawableHeight);
-
-// Draws the scene tree with SDL's renderer: the camera's background, then every active object in
-// hierarchy order (a later child over an earlier one) with its picture, label and particle burst.
-// Pictures are the SVG files of assets/sprites, rasterised once for each size of the view; labels
-// are rendered once for each text and size and tinted as they are drawn.
+// Draws the scene tree with SDL's renderer, one frame at a time: the letterbox and the camera's
+// background, then every active object in hierarchy order (a later child over an earlier one) with
+// what it shows: its picture (sprites), its label (labels), its particle burst (particles) and its
+// raw image (raw images).
 class SceneRenderer {
   public:
     // Reads every sprite and the font. Throws app::RunError naming a file that is missing or

@@ -247,6 +247,32 @@ TEST(Runner, TheSoundSwitchIsKeptAcrossRunsAndSilencesEverySound) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(Runner, ASoundPlaysForAsLongAsItsClipAndTheMusicUntilStopped) {
+    // BaloonPop lasts 0.11 s, BombSound 0.7 s; the menu music loops.
+    app::Options options;
+    options.scene = "MainScene";
+    const auto run = RunScript(
+        "frames 1\n"
+        "call - SoundManager.PlaySound \"BaloonPop\"\n"
+        "call - SoundManager.PlaySound \"BombSound\"\n"
+        "frames 3\n"
+        "call - SoundManager.IsSoundPlaying \"BaloonPop\"\n"
+        "frames 6\n"
+        "call - SoundManager.IsSoundPlaying \"BaloonPop\"\n"
+        "call - SoundManager.IsSoundPlaying \"BombSound\"\n"
+        "seconds 0.6\n"
+        "call - SoundManager.IsSoundPlaying \"BombSound\"\n"
+        "call - SoundManager.IsSoundPlaying \"Music\"\n"
+        "dump SoundManager/BaloonPop\n",
+        options);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    std::vector<bool> answers;
+    for (const auto& c : run.Events("call"))
+        if (!c["result"].is_null()) answers.push_back(c["result"].get<bool>());
+    EXPECT_EQ(answers, (std::vector<bool>{true, false, true, false, true}));
+    EXPECT_EQ(run.Events("dump")[0]["objects"][0]["components"]["AudioSource"]["playing"], false);
+}
+
 TEST(Runner, AMenuFirstRunHearsTheStoredSwitchBeforeItsMusicStarts) {
     // The switch stored by an earlier run, or staged by the script before the first frame: either
     // way the main menu's music must not start when the run begins in the menu.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
 #include "engine/system/system.hpp"
 #include "engine/ui/ui.hpp"
@@ -202,6 +203,47 @@ TEST_F(WindowTest, ALaunchEndsWithTheSameExitCodeInTheWindowAsHeadless) {
             line += a + ' ';
         EXPECT_EQ(RunGame(c.args), c.code) << line;
     }
+}
+
+// The bytes of a file.
+std::string Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(WindowTest, ABurstLooksAsItsDataSaysWhateverItsObjectIsCalled) {
+    auto options = Options("Level", 7);
+    options.screenshot = dir / "unused.png";  // sized exactly, drawn by the software renderer
+    sdl::GameWindow window(options);
+    window.Frame(1.0 / 60);
+    auto& world = window.world();
+    auto* effects = world.Find("Canvas/GamePanel/Effects");
+    ASSERT_NE(effects, nullptr);
+    auto* burst = world.CreateObject("BombBurst", effects);
+    auto* system = burst->AddComponent<engine::ParticleSystem>();
+    system->count = 12;
+    system->duration = 10;
+    system->Play();
+    window.Frame(1.0 / 60);  // the burst under way
+
+    // Each picture is of the world as it stands: only the burst changes between them.
+    auto picture = [&](const char* name, const char* sprite, bool tinted) {
+        burst->setName(name);
+        system->sprite = engine::Sprite(sprite);
+        system->tinted = tinted;
+        const auto file = dir / (std::string(name) + "-" + sprite + ".png");
+        window.SaveStill(file);
+        return Bytes(file);
+    };
+    const auto shardsAsBomb = picture("BombBurst", "particle_pop", true);
+    const auto shardsAsPop = picture("PopBurst", "particle_pop", true);
+    const auto puffsAsPop = picture("PopBurst", "particle_bomb", false);
+    ASSERT_FALSE(shardsAsBomb.empty());
+    // Compared as booleans: a picture's bytes make no message worth reading.
+    EXPECT_TRUE(shardsAsBomb == shardsAsPop) << "the object's name changes nothing";
+    EXPECT_FALSE(shardsAsPop == puffsAsPop) << "the system's sprite and tint change the look";
 }
 
 // The touches the game sees, one line per frame: "index phase x y" for each touch, then the back
