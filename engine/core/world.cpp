@@ -1,5 +1,7 @@
 #include "engine/core/world.hpp"
 
+#include <charconv>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -279,6 +281,16 @@ GameObject* World::Find(std::string_view path) const {
         auto* found = o.FindChild(rest);
         return found && found->activeInHierarchy_ ? found : nullptr;
     });
+}
+
+GameObject* World::FindByPath(std::string_view path) const {
+    if (!path.empty() && path.front() == '#') {
+        std::uint64_t id = 0;
+        const char* end = path.data() + path.size();
+        const auto [at, error] = std::from_chars(path.data() + 1, end, id);
+        return error == std::errc{} && at == end ? FindById(id) : nullptr;
+    }
+    return FindFromRoots(Roots(), path);
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
