@@ -6,6 +6,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/options.hpp"
+#include "app/run_errors.hpp"
 #include "platform/headless/runner.hpp"
 #include "platform/sdl/window.hpp"
 
@@ -26,7 +28,7 @@ std::filesystem::path DataDir() {
     return PUFTERIN_DATA_DIR;
 }
 
-bool ParseScreen(const std::string& text, headless::Options& options) {
+bool ParseScreen(const std::string& text, app::Options& options) {
     int width = 0, height = 0;
     char x = 0;
     std::istringstream in(text);
@@ -38,13 +40,17 @@ bool ParseScreen(const std::string& text, headless::Options& options) {
 
 }  // namespace
 
+// The program: the command line makes the launch options, and the backend it asks for (headless
+// or the window) plays a session of the game with them.
 int main(int argc, char** argv) {
     CLI::App app{"Pufterin: pop the balloons before the time runs out"};
-    headless::Options options;
+    app::Options options;
     bool runHeadless = false;
     std::string screen;
     app.add_flag("--headless", runHeadless, "Run without a window or sound, driven by a script");
-    app.add_option("--seed", options.seed, "Seed of every random draw");
+    const auto* seed =
+        app.add_option("--seed", options.seed,
+                       "Seed of every random draw (a window's default: a new one each launch)");
     app.add_option("--prefs", options.prefs, "Preference file (headless default: a fresh one)");
     app.add_option("--scene", options.scene, "Start in this scene");
     app.add_option("--script", options.script,
@@ -60,14 +66,23 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", options.screenshot, "Save the window as PNG at --at and exit");
     app.add_option("--at", options.screenshotAt, "Seconds of play before the screenshot");
     app.add_option("--record", options.record, "Write the player's input as a runner script");
+    app.add_flag("--log", options.log,
+                 "Window: show the game's debug log and the libraries' warnings on the terminal");
     app.set_version_flag("--version", std::string("pufterin ") + PUFTERIN_VERSION);
-    CLI11_PARSE(app, argc, argv);
-
-    if (!screen.empty() && !ParseScreen(screen, options)) {
-        std::cerr << "pufterin: --screen wants WxH, for example 1080x1920\n";
-        return 2;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end well; anything else on the command line is a bad launch.
+        const int printed = app.exit(e);
+        return printed == 0 ? 0 : static_cast<int>(app::ExitCode::BadLaunch);
     }
+
+    if (!screen.empty() && !ParseScreen(screen, options))
+        return app::Report(app::ExitCode::BadLaunch, "--screen wants WxH, for example 1080x1920");
     options.dataDir = DataDir();
+    // Headless runs and pictures are reproducible from their command line; a window the player
+    // plays is a new game each time.
+    options.seedFromClock = !runHeadless && !options.screenshot && seed->count() == 0;
 
     if (!runHeadless) return sdl::RunWindow(options);
     return headless::Run(options);

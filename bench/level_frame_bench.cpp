@@ -15,12 +15,12 @@
 #include <filesystem>
 #include <string>
 
+#include "app/game_types.hpp"
 #include "bench/frame_split.hpp"
 #include "engine/core/world.hpp"
 #include "engine/random/random.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "gameplay/level_manager.hpp"
-#include "gameplay/register.hpp"
 #include "testing/allocation_count.hpp"
 
 namespace {
@@ -51,7 +51,7 @@ void AddBaloon(engine::World& world, const game::LevelManager& manager, float y)
 
 void LevelFrame(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
-    game::RegisterAll();
+    app::RegisterGameTypes();
     engine::World world;
     world.random().Seed(kSeed);
     auto& scenes = world.scenes();

@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/game_types.hpp"
 #include "engine/core/world.hpp"
 #include "engine/random/random.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "gameplay/level_manager.hpp"
-#include "gameplay/register.hpp"
 #include "testing/allocation_count.hpp"
 
 namespace {
@@ -46,7 +46,7 @@ constexpr float kHighestStart = 6.5f;
 
 void Spawn(benchmark::State& state) {
     const auto othersAlive = static_cast<std::size_t>(state.range(0));
-    game::RegisterAll();
+    app::RegisterGameTypes();
     engine::World world;
     world.random().Seed(kSeed);
     auto& scenes = world.scenes();

@@ -6,6 +6,8 @@
 #include "engine/scene/scene_manager.hpp"
 #include "screens/menu_manager.hpp"
 #include "screens/sound_manager.hpp"
+#include "services/daily_rewards.hpp"
+#include "services/dialog.hpp"
 
 namespace game {
 
@@ -35,6 +37,9 @@ void CrossPromotionOccasions::Update() {
         return;
     auto* promotion = CrossPromotion::Instance();
     if (!promotion || !popupMenu || menu->popupOpened || menu->popupFullyOpened) return;
+    // Nor over a dialog or the daily reward, which are no popups of the menu manager.
+    auto* dialogs = DialogController::instance.get();
+    if ((dialogs && dialogs->IsDialogShowing()) || DailyRewards::PopupShowing()) return;
     if (start) {
         // Up beside the popup slot, as the menu manager expects of the start picture: the back
         // key closes it at once instead of quitting, and the slot stays free.

@@ -1,5 +1,6 @@
 #include "gameplay/baloon.hpp"
 
+#include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/random/random.hpp"
@@ -83,6 +84,32 @@ void Baloon::LateUpdate() {
     auto position = self.localPosition();
     position.y += movingSpeed * engine::Time::Now().deltaTime();
     self.setLocalPosition(position);
+    if (movingSpeed == 0) RemoveIfStrandedOutOfView();
+}
+
+// A freed toy that plays its own animation stands with its root where its balloon was popped; the
+// animation may leave it anywhere, short of the removal zones. Once it has stopped moving out of
+// sight it can never come back into play: it goes, or a later blast would score it in empty air.
+void Baloon::RemoveIfStrandedOutOfView() {
+    auto* controller = LevelManager::levelManager.get();
+    auto& self = gameObject();
+    if (!controller || self.parent() != controller->toysHolder.get()) return;
+    auto* camera = engine::Camera::main();
+    if (!camera) return;
+    for (auto* part = self.firstChild(); part; part = part->nextSibling()) {
+        if (!part->CompareTag("PointToy")) continue;
+        auto* animator = part->GetComponent<engine::Animator>();
+        auto* collider = part->GetComponent<engine::Collider2D>();
+        if (!collider || (animator && !animator->AtRest())) return;
+        const engine::Vec3 eye = camera->gameObject().position();
+        const float halfHeight = camera->orthographicSize;
+        const float halfWidth = halfHeight * camera->aspect();
+        const bool outOfView =
+            collider->maxY() < eye.y - halfHeight || collider->minY() > eye.y + halfHeight ||
+            collider->maxX() < eye.x - halfWidth || collider->minX() > eye.x + halfWidth;
+        if (outOfView) self.world().Destroy(&self);
+        return;
+    }
 }
 
 void BaloonImageChanger::Awake() {

@@ -39,6 +39,7 @@ class Baloon : public engine::Component {
     void RollBaloon();
     void RollInnerBaloon();
     void AttachRandomToy();
+    void RemoveIfStrandedOutOfView();
 };
 
 // Gives the balloon picture on its object a random sprite from the controller's pictures.

@@ -1,6 +1,7 @@
 #include "engine/core/world.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "gameplay/level_manager.hpp"
+#include "gameplay/score_board.hpp"
 #include "gameplay/timer.hpp"
 #include "screens/app_objects.hpp"
 #include "screens/menu_manager.hpp"
@@ -25,6 +26,10 @@ void EndTheGame(Timer& timer) {
     if (!controller || !prefs) return;
     if (controller->pointsScored > prefs->GetInt("ScoreOfTheHighes", 0)) {
         prefs->SetInt("ScoreOfTheHighes", controller->pointsScored);
+        // The popup celebrates it, for the rest of this game (a continue brings the popup back).
+        if (auto* popup = controller->gameOverPopup.get()) {
+            if (auto* board = popup->GetComponent<ScoreBoard>()) board->newBest = true;
+        }
         if (auto* global = GlobalVariables::globalVariables.get())
             global->PostScoreToLeaderboard(controller->pointsScored);
     }

@@ -6,8 +6,7 @@ class Registry;
 
 namespace game {
 
-// Registers the engine's types and every game component with the registry (once per process).
-void RegisterAll(engine::Registry& registry);
-void RegisterAll();
+// Registers the Level's components (balloons, fingers, timer, score, clouds) with the registry.
+void RegisterGameplay(engine::Registry& registry);
 
 }  // namespace game

@@ -23,12 +23,18 @@ void ScoreBoard::LateUpdate() {
         shownBest_ = best;
         if (auto* label = bestText.get()) label->text = "Best " + std::to_string(best);
     }
+    if (auto* badge = newBestBadge.get(); badge && badge->activeSelf() != newBest) {
+        badge->SetActive(newBest);
+        if (auto* label = bestText.get()) label->gameObject().SetActive(!newBest);
+    }
 }
 
 void RegisterScoreBoard(engine::Registry& r) {
     engine::TypeBuilder<ScoreBoard>(r, "ScoreBoard")
         .Field("scoreText", &ScoreBoard::scoreText)
-        .Field("bestText", &ScoreBoard::bestText);
+        .Field("bestText", &ScoreBoard::bestText)
+        .Field("newBestBadge", &ScoreBoard::newBestBadge)
+        .Field("newBest", &ScoreBoard::newBest);
 }
 
 }  // namespace game

@@ -47,9 +47,9 @@ void GeneralFunction::LoadSceneByName(const std::string& sceneName) {
     gameObject().world().scenes().LoadScene(sceneName);
 }
 
-void GeneralFunction::Update() {
+void GeneralFunction::LateUpdate() {
     auto& world = gameObject().world();
-    if (!world.input().backKeyUp()) return;
+    if (!world.input().backKeyUp() || world.input().backPressClaimed()) return;
     // Real time: the game clock stands still behind the pause popup, and a press to resume long
     // after the first one must not count as the second press of "press again to exit".
     const double now = world.time().unscaledTime();

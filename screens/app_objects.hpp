@@ -37,8 +37,10 @@ class GeneralFunction : public engine::Component {
     static engine::Ref<GeneralFunction> intance;
 
     void Awake() override;
-    // The back key released: a first release asks to press again, a second within 3 s quits.
-    void Update() override;
+    // The back key released: a first release asks to press again, a second within 3 s quits. A
+    // press that a menu used (to pause, resume or close something) is no part of that. Late in
+    // the frame, so that the menus have had the press first, even one released in its own frame.
+    void LateUpdate() override;
 
     void LoadSceneByName(const std::string& sceneName);
     // Used by the main menu; it loads nothing (the fader of the shared services swallows it).

@@ -2,9 +2,11 @@
 
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
+#include "engine/prefs/pref_store.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/ui/ui.hpp"
 #include "screens/app_objects.hpp"
+#include "screens/menu_manager.hpp"
 #include "screens/sound_manager.hpp"
 #include "services/cutils.hpp"
 
@@ -26,13 +28,27 @@ void MainMenu::RateGame() {
     CUtils::OpenStore();
 }
 
+// The settings panel is one of the scene's popups when the scene has a menu manager: it arrives
+// and departs as they do, and the back key closes it.
 void MainMenu::OpenSettingUI() {
     auto* settings = SettingUI::intance.get();
-    if (auto* panel = settings ? settings->UIParent.get() : nullptr) panel->SetActive(true);
+    auto* panel = settings ? settings->UIParent.get() : nullptr;
+    if (!panel) return;
+    if (auto* menus = MenuManager::OfScene()) {
+        menus->ShowPopUpMenu(panel);
+    } else {
+        panel->SetActive(true);
+    }
 }
 
 void SettingUI::CloseSettingUI() {
-    if (auto* panel = UIParent.get()) panel->SetActive(false);
+    auto* panel = UIParent.get();
+    if (!panel) return;
+    if (auto* menus = MenuManager::OfScene()) {
+        menus->ClosePopUpMenu(panel);
+    } else {
+        panel->SetActive(false);
+    }
 }
 
 void ButtonAbout::AboutButtonPressed() {
@@ -68,6 +84,16 @@ void SoundButtonState::LateUpdate() {
     if (!(image->sprite == wanted)) image->sprite = wanted;
 }
 
+void BestScoreLabel::LateUpdate() {
+    const auto* prefs = gameObject().world().prefs();
+    const int best = prefs ? prefs->GetInt("ScoreOfTheHighes", 0) : 0;
+    if (best == shown_) return;
+    shown_ = best;
+    if (auto* text = label.get()) text->text = best > 0 ? "Best " + std::to_string(best) : "";
+    // Its panel shows only with a score in it.
+    if (auto* panel = gameObject().GetComponent<engine::Image>()) panel->enabled = best > 0;
+}
+
 void RegisterMainMenu(engine::Registry& r) {
     engine::TypeBuilder<MainMenu>(r, "MainMenu")
         .Static("intance", &MainMenu::intance)
@@ -90,6 +116,7 @@ void RegisterMainMenu(engine::Registry& r) {
     engine::TypeBuilder<SoundButtonState>(r, "SoundButtonState")
         .Field("onSprite", &SoundButtonState::onSprite)
         .Field("offSprite", &SoundButtonState::offSprite);
+    engine::TypeBuilder<BestScoreLabel>(r, "BestScoreLabel").Field("label", &BestScoreLabel::label);
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/ui/sprite.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace engine {
 class Registry;
@@ -60,6 +61,17 @@ class SoundButtonState : public engine::Component {
     engine::Sprite onSprite;
     engine::Sprite offSprite;
     void LateUpdate() override;
+};
+
+// The best score stored, on the main menu: "Best 42" in its panel, or nothing (panel hidden) before
+// the first scored game.
+class BestScoreLabel : public engine::Component {
+  public:
+    engine::Ref<engine::Text> label;
+    void LateUpdate() override;
+
+  private:
+    int shown_ = -1;
 };
 
 void RegisterMainMenu(engine::Registry& registry);

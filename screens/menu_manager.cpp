@@ -182,25 +182,37 @@ void MenuManager::Start() {
 }
 
 void MenuManager::Update() {
-    if (!engine::Input::Now().backKeyDown()) return;
+    auto& input = engine::Input::Now();
+    if (!input.backKeyDown()) return;
+    if (UseBackKey()) input.ClaimBackPress();
+    if (GlobalVariables::quitGame) gameObject().world().RequestQuit();
+}
+
+bool MenuManager::UseBackKey() {
     auto& world = gameObject().world();
     const int index = world.scenes().activeSceneIndex();
     if (index == 2 && !popupOpened) {
         if (startInterstitialOpened_) {
             startInterstitialOpened_ = false;
             ClosePopUpMenu(disabledObjects.size() > 2 ? disabledObjects[2].get() : nullptr);
-        } else {
-            world.RequestQuit();
+            return true;
         }
+        world.RequestQuit();
+        return false;
     }
     if (!popupOpened && index == 3) {
         if (auto* controller = LevelManager::levelManager.get()) controller->PauseGame();
-    } else if (popupOpened && popupFullyOpened && index != 3) {
-        if (auto* popup = currentPopUpMenu.get()) ClosePopUpMenu(&popup->gameObject());
-    } else if (popupOpened && index == 3) {
-        if (auto* controller = LevelManager::levelManager.get()) controller->ContinueGame();
+        return true;
     }
-    if (GlobalVariables::quitGame) world.RequestQuit();
+    if (popupOpened && popupFullyOpened && index != 3) {
+        if (auto* popup = currentPopUpMenu.get()) ClosePopUpMenu(&popup->gameObject());
+        return true;
+    }
+    if (popupOpened && index == 3) {
+        if (auto* controller = LevelManager::levelManager.get()) controller->ContinueGame();
+        return true;
+    }
+    return false;
 }
 
 void MenuManager::LoadCheckedScene(const std::string& levelName, bool async) {

@@ -77,7 +77,8 @@ class MenuManager : public engine::Component, public PreferenceClockOps {
     // What the menu manager does when its scene starts: the popups it keeps, the objects switched
     // off, the first menu, and on the main menu the rate prompt of every sixth start.
     void Start() override;
-    // The back key going down.
+    // The back key going down: it quits, pauses, resumes or closes what is open. A press used
+    // for anything but quitting is claimed, so that its release asks nothing of the exit toast.
     void Update() override;
 
     // Scene changes.
@@ -107,6 +108,8 @@ class MenuManager : public engine::Component, public PreferenceClockOps {
     void BlockInput();
     void LoadCheckedScene(const std::string& levelName, bool async);
     void FinishHiding(engine::GameObject* menu);
+    // True when the press paused, resumed or closed something.
+    bool UseBackKey();
 
     engine::Ref<Menu> currentPopUpMenu;
     engine::ObjectRef ratePopUp;

@@ -1,21 +1,37 @@
 #include "screens/startup.hpp"
 
+#include <algorithm>
+
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
+#include "engine/input/input.hpp"
 #include "engine/prefs/pref_store.hpp"
 
 namespace game {
 
 float StartInterstitialIntro::timeout = 8;
-float StartInterstitialIntro::normalStep = 0;
-float StartInterstitialIntro::speedupStep = 0;
+float StartInterstitialIntro::normalStep = 1.0f / StartInterstitialIntro::timeout;
+// Half a second from an empty bar to a full one.
+float StartInterstitialIntro::speedupStep = 2;
 float StartInterstitialIntro::step = 0;
 
 namespace {
 
+// An asynchronous load has read its scene when its progress reaches 0.9; the rest is the switch.
+constexpr float kSceneRead = 0.9f;
+
 engine::Image* ProgressBarImage() {
     auto* bar = engine::World::current().Find("ProgressBar");
     return bar ? bar->GetComponent<engine::Image>() : nullptr;
+}
+
+// Whether a finger (or the mouse) came down on the screen this frame.
+bool Tapped(const engine::Input& input) {
+    for (int i = 0; i < engine::Input::kMaxTouches; ++i) {
+        const auto* touch = input.GetTouch(i);
+        if (touch && touch->phase == engine::TouchPhase::Began) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -31,21 +47,28 @@ engine::Sequence StartInterstitialIntro::FillBar() {
     co_await engine::WaitForSeconds(0.2f);
     auto& world = gameObject().world();
     const double t0 = world.time().time();
+    // The splash is read while the bar fills; it takes over once the bar is full.
+    progress = world.scenes().LoadSceneAsync(sceneToLoad);
+    progress->allowSceneActivation = false;
     for (;;) {
         const auto elapsed = static_cast<float>(world.time().time() - t0);
         auto* bar = progressBar.get();
         if (!bar) co_return;
+        if (Tapped(world.input())) stopTimer = true;
         if (elapsed > timeout || stopTimer) {
             bar->fillAmount = 1;
-            progress = world.scenes().LoadSceneAsync(sceneToLoad);
+            progress->allowSceneActivation = true;
             const auto load = progress;
             const auto done = [load] { return load->isDone; };
             co_await engine::WaitUntil(done);
             co_return;
         }
-        step = elapsed / timeout;
+        // Nothing left to load: no reason to keep the player waiting, the bar hurries to its end.
+        if (progress->progress >= kSceneRead) speedUp = true;
+        step = speedUp ? std::min(1.0f, bar->fillAmount + speedupStep * world.time().deltaTime())
+                       : std::max(bar->fillAmount, elapsed * normalStep);
         bar->fillAmount = step;
-        if (bar->fillAmount == 1) stopTimer = true;
+        if (bar->fillAmount >= 1) stopTimer = true;
         co_await engine::WaitForNextFrame();
     }
 }

@@ -14,14 +14,15 @@ class Registry;
 
 namespace game {
 
-// The first scene's progress bar: it fills over at most `timeout` seconds, then the splash scene
-// loads.
+// The first scene's progress bar. The splash scene is read while it fills; once nothing is left to
+// read the bar hurries to its end (`speedupStep` a second), a tap fills it at once, and it never
+// takes longer than `timeout` seconds. A full bar lets the splash take over.
 class StartInterstitialIntro : public engine::Component {
   public:
     static float timeout;
-    static float normalStep;
-    static float speedupStep;
-    static float step;
+    static float normalStep;   // the fill a second while the splash is still being read
+    static float speedupStep;  // the fill a second once nothing is left to read
+    static float step;         // the bar's last fill
     float myProgress = 0;
     engine::Ref<engine::Image> progressBar;
     engine::Ref<engine::Image> blackBg;
@@ -32,8 +33,8 @@ class StartInterstitialIntro : public engine::Component {
     engine::Sequence FillBar();
 
     std::shared_ptr<engine::AsyncLoad> progress;
-    bool stopTimer = false;
-    bool speedUp = false;
+    bool stopTimer = false;  // the bar is full (or the player tapped)
+    bool speedUp = false;    // nothing is left to read
     std::string sceneToLoad;
 };
 

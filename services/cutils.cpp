@@ -203,6 +203,14 @@ void CUtils::OpenStore(const std::string& id) {
     engine::OpenUrl(page + "?id=" + EscapeComponent(id));
 }
 
+std::string CUtils::StoreWebPage(std::string_view marketLink) {
+    constexpr std::string_view kDetails = "market://details?";
+    if (!marketLink.starts_with(kDetails) || marketLink.size() == kDetails.size()) return "";
+    auto* config = GameConfig::instance.get();
+    const std::string page = config ? config->storeAppDetailsUrl : kStoreAppDetailsUrl;
+    return page + "?" + std::string(marketLink.substr(kDetails.size()));
+}
+
 // Advertising throttle and scene loading.
 
 void CUtils::ShowInterstitialAd() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/core/component.hpp"
 #include "engine/data/registry.hpp"
@@ -70,6 +71,9 @@ class CUtils : public engine::Component, public PreferenceClockOps {
     // Opens the store's web page of this game (GameConfig's androidPackageID), or of `id`.
     static void OpenStore();
     static void OpenStore(const std::string& id);
+    // The store's web page (GameConfig's storeAppDetailsUrl) with the query of a store
+    // application's link "market://details?QUERY"; "" for any other address.
+    static std::string StoreWebPage(std::string_view marketLink);
 
     // Asks whether an advertisement may show now (at most one per GameConfig::adPeriod). No
     // advertisement exists in this game and nothing is recorded.

@@ -31,11 +31,7 @@ engine::PrefStore* Store() {
 // An active object by a path of names whose first object may sit anywhere in the scene
 // ("Day3/Image" is the image of the cell named Day3, wherever that cell is).
 engine::GameObject* FindActive(const std::string& path) {
-    const auto slash = path.find('/');
-    auto* first = engine::World::current().Find(path.substr(0, slash));
-    if (!first || slash == std::string::npos) return first;
-    auto* found = first->FindChild(std::string_view(path).substr(slash + 1));
-    return found && found->activeInHierarchy() ? found : nullptr;
+    return engine::World::current().Find(path);
 }
 
 template <class T>
@@ -65,6 +61,8 @@ int Clamp(long long value) {
 }
 
 }  // namespace
+
+engine::Ref<DailyRewards> DailyRewards::shown_;
 
 void DailyRewards::Awake() {
     auto* label = FindComponent<engine::Text>(kCounterPath);
@@ -111,6 +109,8 @@ void DailyRewards::Awake() {
             break;
     }
     if (!Play("DailyReward", "DailyRewardArrival")) return;
+    showing_ = true;
+    shown_ = this;
     SetActiveDay(LevelReward);
     if (!Play("Day" + std::to_string(LevelReward), "DailyRewardDay")) return;
     store->SetInt("LevelReward", LevelReward);
@@ -186,7 +186,7 @@ void DailyRewards::TakeSixthReward() {
 }
 
 void DailyRewards::HideAfterSixtDay() {
-    Play("DailyReward", "DailyRewardDeparting");
+    PlayDeparture();
 }
 
 engine::Sequence DailyRewards::moneyCounter(int kolicina) {
@@ -214,7 +214,17 @@ engine::Sequence DailyRewards::moneyCounter(int kolicina) {
     StoreQuitTime();
     const engine::WaitForSeconds pause(0.2f);
     co_await pause;
-    Play("DailyReward", "DailyRewardDeparting");
+    PlayDeparture();
+}
+
+bool DailyRewards::PlayDeparture() {
+    showing_ = false;
+    return Play("DailyReward", "DailyRewardDeparting");
+}
+
+bool DailyRewards::PopupShowing() {
+    const auto* rewards = shown_.get();
+    return rewards && rewards->showing_ && rewards->gameObject().activeInHierarchy();
 }
 
 void DailyRewards::StoreQuitTime() {

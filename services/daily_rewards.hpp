@@ -46,11 +46,18 @@ class DailyRewards : public engine::Component {
     engine::Sequence moneyCounter(int kolicina);
     // Remembers now as the time the app was left.
     void StoreQuitTime();
+    // Whether a daily reward popup of the scene is up: from its arrival until its departure
+    // begins. Other popups wait for it.
+    static bool PopupShowing();
 
   private:
     enum class Case { Nothing, NextDay, Restart, Missed };
     Case Decide(int tDay, int tMonth, int tYear, int qDay, int qMonth, int qYear) const;
     void FirstRun();
+    bool PlayDeparture();
+
+    bool showing_ = false;
+    static engine::Ref<DailyRewards> shown_;  // the one whose popup arrived last
 };
 
 // The coin balance of the shared services, kept in the preference store.

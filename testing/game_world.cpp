@@ -3,11 +3,11 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/game_types.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/ui/ui.hpp"
 #include "gameplay/baloon.hpp"
 #include "gameplay/level_manager.hpp"
-#include "gameplay/register.hpp"
 
 namespace testing_support {
 
@@ -17,7 +17,7 @@ std::filesystem::path GameWorld::DataDir() {
 
 GameWorld::GameWorld(const std::string& scene, std::uint32_t seed,
                      const std::function<void(engine::World&)>& beforeStart) {
-    game::RegisterAll();
+    app::RegisterGameTypes();
     world_.random().Seed(seed);
     if (beforeStart) beforeStart(world_);
     auto& scenes = world_.scenes();
@@ -37,13 +37,7 @@ void GameWorld::Seconds(double seconds) {
 }
 
 engine::GameObject& GameWorld::At(const std::string& path) const {
-    const auto slash = path.find('/');
-    const std::string first = path.substr(0, slash);
-    for (auto* root : world_.Roots()) {
-        if (root->name() != first) continue;
-        if (slash == std::string::npos) return *root;
-        if (auto* found = root->FindChild(path.substr(slash + 1))) return *found;
-    }
+    if (auto* found = world_.FindByPath(path)) return *found;
     throw std::runtime_error("no object at " + path);
 }
 

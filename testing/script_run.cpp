@@ -15,7 +15,7 @@ std::vector<nlohmann::json> RunResult::Events(const std::string& name) const {
     return out;
 }
 
-RunResult RunScript(const std::string& script, headless::Options options) {
+RunResult RunScript(const std::string& script, app::Options options) {
     if (options.dataDir.empty()) options.dataDir = GameWorld::DataDir();
     if (!options.scene) options.scene = "Level";
     std::istringstream in(script);

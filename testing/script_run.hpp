@@ -19,6 +19,6 @@ struct RunResult {
 
 // Runs `script` headless. Unless the options say otherwise the data is the game's own and the run
 // starts in the Level scene.
-RunResult RunScript(const std::string& script, headless::Options options = {});
+RunResult RunScript(const std::string& script, app::Options options = {});
 
 }  // namespace testing_support

@@ -51,7 +51,7 @@ def start_scene(name, component, comment, y=-560):
     canvas = obj("Canvas", [{"type": "Canvas"}], [
         obj("Background", [image("background_menu"), rect(1080, 1920)])] + logo(420) + [
         progress_bar(y),
-        obj("Hint", text("Loading balloons...", 52, (1, 1, 1, 0.9), w=900), position=[0, y - 90, 0])])
+        obj("Hint", text("Loading balloons...", 56, INK, w=900), position=[0, y - 90, 0])])
     keep_others(scene, [camera(), canvas, obj(component, [{"type": component}])])
     save(name, scene, comment, ["../templates/toast.json"])
     if not any(o["name"] == "ToastPlace" for o in scene["objects"]):
@@ -82,6 +82,10 @@ def main_scene():
         "transitions": [{"parameter": "IsOpen", "value": True, "state": "Arrive"},
                         {"parameter": "IsOpen", "value": False, "state": "Depart"}]}], [
         obj("Buttons", None, [
+            obj("BestScore", [image("panel_score", raycastTarget=False), rect(360, 120),
+                              {"type": "BestScoreLabel", "label": "#bestScoreLabel"}],
+                [obj("Label", text("", 56, w=230, h=100), position=[48, 2, 0], id="bestScoreLabel")],
+                position=[0, 90, 0]),
             button("PlayButton", "button_green", "icon_play", "Play", ["MenuManager.PlayButtonPressed"], 0, -120, 560, 190),
             button("RateButton", "button_orange", "icon_star", "Rate us", ["MenuManager.RateButtonClicked"], 0, -360, 460, 140),
             obj("SettingsButton", [image("button_round_blue"), rect(170, 170),
@@ -97,16 +101,24 @@ def main_scene():
         ]),
         obj("CrossPromotionButtonPlace", [{"type": "TemplateInstance", "source": "#crossPromoButton",
                                            "parent": "#mainMenuPanel"}])], id="mainMenuPanel")
-    settings = obj("SettingsPanel", [rect(1080, 1920)], [
-        obj("Dim", [image("dim", [0, 0, 0, 0.55]), rect(1100, 1940)]),
+    # The settings card: one row per setting, the word on the left and its round button on the right.
+    def setting_row(name, label, y, sprite, icon, ops, extra=None):
+        return [obj(f"{name}Label", text(label, 64, INK, w=360), position=[-150, y, 0]),
+                obj(name, [image(sprite), rect(170, 170), {"type": "Button", "onClick": ops}],
+                    [obj("Icon", [image(icon, raycastTarget=False), rect(110, 110)] + (extra or []), position=[0, 6, 0])],
+                    position=[200, y, 0])]
+    settings = obj("SettingsPanel", [{"type": "Menu"}, popup_animator(1.2), rect(1080, 1920)], [
+        obj("Dim", [image("dim", [0, 0, 0, 0]), rect(1100, 1940)]),
         obj("Panel", [image("popup_panel"), rect(820, 1000)], [
-            obj("Title", text("Settings", 78), position=[0, 418, 0]),
-            obj("SoundLabel", text("Sound", 64, INK, w=360), position=[-150, 120, 0]),
-            obj("SoundSwitch", [image("button_round_green"), rect(170, 170),
-                                {"type": "Button", "onClick": ["MenuManager.ToggleSound", "MenuManager.PlayButtonClickSound"]}],
-                [obj("Icon", [image("icon_sound_on", raycastTarget=False), rect(110, 110), sound_state], position=[0, 6, 0])],
-                position=[200, 120, 0]),
-            button("CloseButton", "button_blue", None, "Done", ["SettingUI.CloseSettingUI"], 0, -300, 420, 140)])],
+            obj("Title", text("Settings", 78), position=[0, 418, 0])] +
+            setting_row("SoundSwitch", "Sound", 200, "button_round_green", "icon_sound_on",
+                        ["MenuManager.ToggleSound", "MenuManager.PlayButtonClickSound"], [sound_state]) +
+            setting_row("RateSwitch", "Rate us", 10, "button_round_blue", "icon_star",
+                        ["MenuManager.PlayButtonClickSound", "MenuManager.RateButtonClicked"]) +
+            setting_row("AboutSwitch", "About", -180, "button_round_blue", "icon_info",
+                        ["MenuManager.PlayButtonClickSound", "MenuManager.AboutButtonPressed"]) + [
+            button("CloseButton", "button_blue", None, "Done", ["SettingUI.CloseSettingUI"], 0, -350, 420, 140)],
+            scale=[0.2, 0.2, 1])],
         id="settingsPanel")
     rate = obj("PopUpRate", [{"type": "Menu"}, popup_animator(1.2, "AnimationHolder", ["Open"]), rect(1080, 1920),
                              {"type": "Rate", "rateUrlAndroid": "https://play.google.com/store/apps/details?id=com.velmoran.pufterin"}], [
@@ -153,7 +165,8 @@ def about_scene():
             obj("Title", text("About", 78), position=[0, 468, 0]),
             # Below the ribbon, above the buttons.
             obj("Body", text("Pop the balloons before the time runs out!\n\nCatch the falling toys for 3 points, "
-                             "watch the clocks, mind the bombs.\n\nMade with love by Velmoran.", 50, INK, w=700, h=560),
+                             "watch the clocks, and pop a bomb: it blasts every balloon near it, a point for each.\n\n"
+                             "Made with love by Velmoran.", 50, INK, w=700, h=560),
                 position=[0, 20, 0]),
             obj("SoundButton", [image("button_round_green"), rect(170, 170),
                                 {"type": "Button", "onClick": ["ButtonAbout.ToggleSound"]}],
@@ -178,7 +191,7 @@ def loading_scene():
 
 
 if __name__ == "__main__":
-    start_scene("Intro", "StartInterstitialIntro", "The first scene: fills its bar for up to 8 s, then loads the splash.")
+    start_scene("Intro", "StartInterstitialIntro", "The first scene: fills its bar while the splash is read (a tap fills it at once), then shows the splash.")
     start_scene("Splash", "SplashScene", "The splash: counts this start of the app, fills its bar, loads the main menu.")
     main_scene()
     about_scene()

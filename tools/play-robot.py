@@ -32,6 +32,9 @@ KEEP_OFF = [(440, 0, 640, 200), (530, 1160, 910, 1360)]
 ABOUT = "Canvas/Panel/"
 WALL = "Canvas/PopUps/PopUpCrossPromotionOfferWall/AnimationHolder/Body/ContentHolder/"
 WALL_ITEMS = 4
+# The start picture of the cross-promotion covers the menu when the feed has one; its buttons
+# take no touch under it, so the robot closes it first (a click on a closed one does nothing).
+START_PICTURE_CLOSE = "Canvas/PopUps/PopUpInterstitial/AnimationHolder/Body/ContentHolder/CloseButton"
 
 
 class Robot:
@@ -89,6 +92,10 @@ class Robot:
                 return x, y
 
     # The main menu.
+    def close_start_picture(self):
+        self.say(f"click {START_PICTURE_CLOSE}")
+        self.wait(POPUP_OPEN)
+
     def menu_move(self):
         move = self.rng.choices(
             ["play", "settings", "sound", "about", "rate", "offer-wall", "idle"],
@@ -119,6 +126,7 @@ class Robot:
             self.say(f"click {ABOUT}BackButton")
             self.frames(2)
             self.wait(0.5)
+            self.close_start_picture()
         elif move == "rate":
             self.say(f"click {MENU}RateButton")
             self.wait(0.5)
@@ -230,11 +238,13 @@ class Robot:
         self.wait(1.0)
         if button == "HomeButton":
             self.scene = "menu"
+            self.close_start_picture()
         else:
             self.play = 0.0
 
     def run(self):
         self.wait(MENU_WAIT)
+        self.close_start_picture()
         while self.t < self.total:
             if self.scene == "menu":
                 self.menu_move()

@@ -47,8 +47,9 @@ def popup_animator(close_seconds, holder="Panel", extra_states=None):
         {"path": holder, "property": "scale", "keys": [[0, 0.2], [0.2, 1.08], [0.3, 0.97], [0.4, 1], [1, 1]]},
         {"path": "Dim", "property": "alpha", "keys": [[0, 0], [0.25, 0.55], [1, 0.55]]}]}
     fast = close_seconds < 1
+    # The card swells a little, then shrinks away to nothing: no speck is left while the close ends.
     depart = {"duration": close_seconds, "tracks": [
-        {"path": holder, "property": "scale", "keys": [[0, 1], [0.15, 1.06], [1 if fast else 0.45, 0.05], [1, 0.05]]},
+        {"path": holder, "property": "scale", "keys": [[0, 1], [0.15, 1.06], [1 if fast else 0.45, 0], [1, 0]]},
         {"path": "Dim", "property": "alpha", "keys": [[0, 0.55], [1 if fast else 0.45, 0], [1, 0]]}]}
     clips = {"Arrive": arrive, "Depart": depart}
     states = ["Arrive", "Depart"] + list(extra_states or [])

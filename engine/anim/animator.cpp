@@ -139,6 +139,12 @@ bool Animator::HasState(const std::string& stateName) const {
     return std::find(states.begin(), states.end(), stateName) != states.end();
 }
 
+bool Animator::AtRest() const {
+    if (!playing) return true;
+    const auto* clip = BoundClip(state);
+    return !clip || (!clip->loop && normalizedTime >= 1);
+}
+
 void ParticleSystem::Play() {
     playing = true;
     startedAt = static_cast<float>(gameObject().world().time().time());

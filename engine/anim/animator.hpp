@@ -7,6 +7,7 @@
 
 #include "engine/anim/clips.hpp"
 #include "engine/core/component.hpp"
+#include "engine/ui/sprite.hpp"
 
 namespace engine {
 
@@ -49,6 +50,9 @@ class Animator : public Component {
     // Holds the current pose; a later Play starts again.
     void StopPlayback() { playing = false; }
     bool HasState(const std::string& stateName) const;
+    // Whether the pose stands still: nothing plays, or the current state has played to its end (a
+    // looping state never does).
+    bool AtRest() const;
 
   private:
     // What one track of a clip moves on this animator's copy of the tree.
@@ -77,6 +81,12 @@ class ParticleSystem : public Component {
     int count = 12;
     float speed = 600;     // layout units per second
     float startedAt = -1;  // game clock at the last Play
+    // The look of one particle: its picture, its size at the start (layout units), and whether it
+    // takes the system's colour (white scatters bright confetti colours) or keeps the picture's
+    // own (a blast's fire puffs).
+    Sprite sprite{"particle_pop"};
+    float size = 130;
+    bool tinted = true;
 
     void Awake() override {
         if (playOnAwake) Play();

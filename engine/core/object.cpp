@@ -199,6 +199,17 @@ GameObject* GameObject::FindChild(std::string_view path) const {
     return const_cast<GameObject*>(current == this ? nullptr : current);
 }
 
+GameObject* FindFromRoots(std::span<GameObject* const> roots, std::string_view path) {
+    const auto slash = path.find('/');
+    const auto first = path.substr(0, slash);
+    for (auto* root : roots) {
+        if (root->name() != first) continue;
+        if (slash == std::string_view::npos) return root;
+        return root->FindChild(path.substr(slash + 1));
+    }
+    return nullptr;
+}
+
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     auto* c = component.get();
     c->owner_ = this;

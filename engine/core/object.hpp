@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,7 +76,8 @@ class GameObject {
     void SetAsFirstSibling();
     void SetAsLastSibling();
     int siblingIndex() const;
-    // A direct or deeper descendant by a slash-separated path of names, inactive ones included.
+    // A direct or deeper descendant by a slash-separated path of names, the first child of each
+    // name at each step, inactive ones included.
     GameObject* FindChild(std::string_view path) const;
     bool IsChildOf(const GameObject* ancestor) const;
 
@@ -154,5 +156,11 @@ T* GameObject::AddComponent() {
     component->class_ = ComponentClassOf<T>();
     return static_cast<T*>(AddComponent(std::move(component)));
 }
+
+// The object at a slash-separated path of names that starts at one of `roots`: the first root of
+// the path's first name, then the first child of each name at each step, inactive objects
+// included. Null when a step finds none. Every lookup by path from roots walks this way: the
+// scripts' paths, the references in scene data.
+GameObject* FindFromRoots(std::span<GameObject* const> roots, std::string_view path);
 
 }  // namespace engine

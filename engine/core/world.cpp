@@ -1,5 +1,7 @@
 #include "engine/core/world.hpp"
 
+#include <charconv>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -289,6 +291,16 @@ GameObject* World::Find(std::string_view path) const {
     });
 }
 
+GameObject* World::FindByPath(std::string_view path) const {
+    if (!path.empty() && path.front() == '#') {
+        std::uint64_t id = 0;
+        const char* end = path.data() + path.size();
+        const auto [at, error] = std::from_chars(path.data() + 1, end, id);
+        return error == std::errc{} && at == end ? FindById(id) : nullptr;
+    }
+    return FindFromRoots(Roots(), path);
+}
+
 GameObject* World::FindWithTag(std::string_view tag) const {
     if (tag == kMainCameraTag) return FirstActiveMainCamera();
     return FirstActive([&](GameObject& o) { return o.tag_ == tag ? &o : nullptr; });
@@ -526,6 +538,7 @@ void World::RunFrame(double unscaledDt) {
     physics_->Step();  // 2. colliders follow objects; trigger enters
     phase(FramePhase::Start);
     StartPending();  // 3. start
+    scenes_->AfterStartStep();
     phase(FramePhase::Update);
     RunUpdates(kHookUpdate);  // 4. per-frame step
     phase(FramePhase::Sequences);

@@ -40,6 +40,10 @@ void RegisterEngineTypes(Registry& r) {
         .Field("color", &Text::color)
         .Field("fontSize", &Text::fontSize)
         .Field("alignment", &Text::alignment);
+    TypeBuilder<Outline>(r, "Outline")
+        .EnabledField()
+        .Field("effectColor", &Outline::effectColor)
+        .Field("effectDistance", &Outline::effectDistance);
     TypeBuilder<Image>(r, "Image")
         .EnabledField()
         .Field("sprite", &Image::sprite)
@@ -70,6 +74,9 @@ void RegisterEngineTypes(Registry& r) {
         .Field("duration", &ParticleSystem::duration)
         .Field("count", &ParticleSystem::count)
         .Field("speed", &ParticleSystem::speed)
+        .Field("sprite", &ParticleSystem::sprite)
+        .Field("size", &ParticleSystem::size)
+        .Field("tinted", &ParticleSystem::tinted)
         .Op("Play", &ParticleSystem::Play)
         .Op("Stop", &ParticleSystem::Stop);
     TypeBuilder<AudioSource>(r, "AudioSource")

@@ -55,6 +55,7 @@ void Input::BeginFrame() {
         }
         if (e.kind == EventKind::BackDown) {
             backDown_ = !backHeld_;
+            if (backDown_) backClaimed_ = false;
             backHeld_ = true;
             continue;
         }

@@ -28,6 +28,11 @@ class Input {
     bool backKeyDown() const { return backDown_; }
     bool backKeyUp() const { return backUp_; }
     bool backKeyHeld() const { return backHeld_; }
+    // A handler that acted on this press of the back key (paused, closed a popup) claims it;
+    // its release then still comes, claimed, and handlers that only act on an unused press
+    // leave it alone. A new press starts unclaimed.
+    void ClaimBackPress() { backClaimed_ = true; }
+    bool backPressClaimed() const { return backClaimed_; }
 
     // Events for the next frame, from the window or the runner's script.
     void QueueTouchDown(int index, Vec2 position);
@@ -55,7 +60,7 @@ class Input {
     std::array<Slot, kMaxTouches> slots_{};
     std::vector<Event> queued_;
     std::vector<Event> carried_;
-    bool backDown_ = false, backUp_ = false, backHeld_ = false;
+    bool backDown_ = false, backUp_ = false, backHeld_ = false, backClaimed_ = false;
 };
 
 }  // namespace engine

@@ -14,6 +14,12 @@ bool Collider2D::OverlapPoint(Vec2 point) const {
     return ContainsSynced(point);
 }
 
+Vec3 Collider2D::WorldCentre() const {
+    const Vec3 position = gameObject().position();
+    const Vec3 scale = gameObject().lossyScale();
+    return {position.x + offset.x * scale.x, position.y + offset.y * scale.y, position.z};
+}
+
 bool Collider2D::Overlaps(const Collider2D& other) const {
     // Bounds overlap is exact for boxes and close enough for the zones a game places.
     return synced_ && other.synced_ && minX_ <= other.maxX_ && other.minX_ <= maxX_ &&

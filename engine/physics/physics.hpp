@@ -21,6 +21,9 @@ class Collider2D : public Component {
     float maxX() const { return maxX_; }
     float maxY() const { return maxY_; }
     bool OverlapPoint(Vec2 point) const;
+    // The shape's centre in world space as its object stands now: the object's place moved by the
+    // offset at the object's scale.
+    Vec3 WorldCentre() const;
     bool Overlaps(const Collider2D& other) const;
 
   protected:

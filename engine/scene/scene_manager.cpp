@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/scene_assembly.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/loader.hpp"
 
@@ -39,7 +40,15 @@ void SceneManager::LoadBuildList(const std::filesystem::path& file) {
 void SceneManager::StartApp(int index) {
     CheckIndex(index);
     if (!appObjects_.empty()) LoadKeptObjectsFile(world_, appObjects_);
-    LoadSceneNow(index);
+    PlaceScene(index);
+    if (onLoaded) onLoaded(activeName_, activeIndex_);
+    firstSceneUntold_ = true;
+}
+
+void SceneManager::AfterStartStep() {
+    if (!firstSceneUntold_) return;
+    firstSceneUntold_ = false;
+    TellListeners();
 }
 
 int SceneManager::IndexOf(std::string_view name) const {
@@ -79,18 +88,27 @@ std::shared_ptr<AsyncLoad> SceneManager::LoadSceneAsync(int index) {
 }
 
 void SceneManager::LoadSceneNow(int index) {
+    PlaceScene(index);
+    firstSceneUntold_ = false;
+    TellListeners();
+    if (onLoaded) onLoaded(activeName_, activeIndex_);
+}
+
+void SceneManager::PlaceScene(int index) {
     CheckIndex(index);
-    world_.ClearScene();
+    SceneAssembly::ClearScene(world_);
     LoadSceneFile(world_, scenes_[static_cast<std::size_t>(index)].file);
     activeIndex_ = index;
     activeName_ = scenes_[static_cast<std::size_t>(index)].name;
+}
+
+void SceneManager::TellListeners() {
     // Listeners may add listeners; hear the ones present now.
     std::erase_if(listeners_, [](const Listener& l) { return !l.object; });
     const auto listeners = listeners_;
     for (const auto& l : listeners) {
         if (l.object && !l.owner->destroyed()) l.call(activeName_, activeIndex_);
     }
-    if (onLoaded) onLoaded(activeName_, activeIndex_);
 }
 
 void SceneManager::AddLoadedListener(Component& owner,

@@ -56,6 +56,9 @@ class SceneManager {
     // frame).
     void LoadSceneNow(int index);
     // A start of the app: the app-wide objects, then the scene (build index 0 for a normal start).
+    // The components hear of that first scene in the first frame, once its start step has run:
+    // the app-wide objects have read what they keep (the sound switch) before a scene asks them
+    // for anything.
     void StartApp(int index = 0);
 
     const std::string& activeSceneName() const { return activeName_; }
@@ -66,11 +69,14 @@ class SceneManager {
     void AddLoadedListener(Component& owner, std::function<void(const std::string&, int)> listener);
     std::function<void(const std::string&, int)> onLoaded;  // the platform's own listener
 
-    // Called by the world at the end of each frame.
+    // Called by the world after each frame's start step, and at the end of each frame.
+    void AfterStartStep();
     void EndOfFrame();
 
   private:
     int CheckIndex(int index) const;
+    void PlaceScene(int index);
+    void TellListeners();
     struct Listener {
         ObjectRef object;
         const Component* owner;
@@ -83,6 +89,7 @@ class SceneManager {
     std::string activeName_;
     int activeIndex_ = -1;
     int pendingIndex_ = -1;
+    bool firstSceneUntold_ = false;  // the app's first scene, until its first frame's start step
     struct Async {
         int index;
         std::shared_ptr<AsyncLoad> load;

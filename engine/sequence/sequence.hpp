@@ -1,11 +1,11 @@
 #pragma once
 
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <utility>
 
 #include "engine/core/scene_memory.hpp"
+#include "engine/sequence/coroutine.hpp"
 
 namespace engine {
 

@@ -11,6 +11,8 @@ class UrlOpener {
   public:
     virtual ~UrlOpener() = default;
     virtual void Open(const std::string& url) = 0;
+    // Whether the device has an application for links of `scheme` ("market": the store).
+    virtual bool HandlesScheme(std::string_view /*scheme*/) const { return true; }
 };
 
 // Whether the game may open `url`: an address of a scheme that the game itself builds (https for

@@ -25,6 +25,14 @@ class Text : public Component {
     float preferredWidth() const;
 };
 
+// A rim of `effectColor` around the letters of the label on the same object, `effectDistance`
+// layout units wide, so that the label reads on any background (pop texts over the sky).
+class Outline : public Component {
+  public:
+    Color effectColor{0, 0, 0, 0.5f};
+    float effectDistance = 4;
+};
+
 // A picture. A filled image shows the left `fillAmount` part of its sprite (progress bars).
 class Image : public Component {
   public:

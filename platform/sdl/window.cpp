@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -13,24 +16,27 @@
 #include <thread>
 #include <vector>
 
+#include "app/device.hpp"
+#include "app/launch.hpp"
+#include "app/run_errors.hpp"
 #include "engine/core/world.hpp"
-#include "engine/data/loader.hpp"
-#include "engine/log/log.hpp"
 #include "engine/prefs/pref_store.hpp"
-#include "engine/scene/scene_manager.hpp"
-#include "engine/ui/button.hpp"
-#include "platform/headless/boot.hpp"
-#include "platform/headless/script.hpp"
-#include "platform/sdl/mixer_audio.hpp"
-#include "platform/sdl/recorder.hpp"
-#include "platform/sdl/scene_renderer.hpp"
-#include "platform/sdl/script_player.hpp"
-#include "platform/sdl/touch_router.hpp"
+#include "platform/media/mixer_audio.hpp"
+#include "platform/media/scene_renderer.hpp"
+#include "platform/media/touch_router.hpp"
+#include "platform/script/player.hpp"
+#include "platform/script/recorder.hpp"
 #include "platform/sdl/url_opener.hpp"
 
 namespace sdl {
 
-using headless::RunError;
+using app::InputEvent;
+using app::RunError;
+using media::FitView;
+using media::MixerAudio;
+using media::SceneRenderer;
+using media::TouchRouter;
+using media::View;
 
 namespace {
 
@@ -58,6 +64,42 @@ void Warn(const std::string& text) {
     std::cerr << "pufterin: " << text << '\n';
 }
 
+// Libraries under SDL (the sound system, the desktop's services) print their own warnings on the
+// terminal while the window and the sound device open. While this lives, the terminal hears
+// nothing of them; the game's errors are reported once it is gone (--log keeps them all).
+class QuietTerminal {
+  public:
+    explicit QuietTerminal(bool quiet) {
+#if defined(__unix__)
+        if (!quiet) return;
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ < 0 || nowhere < 0) {
+            if (nowhere >= 0) close(nowhere);
+            return;
+        }
+        dup2(nowhere, STDERR_FILENO);
+        close(nowhere);
+#else
+        (void)quiet;
+#endif
+    }
+    ~QuietTerminal() {
+#if defined(__unix__)
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+#endif
+    }
+    QuietTerminal(const QuietTerminal&) = delete;
+    QuietTerminal& operator=(const QuietTerminal&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 void SetHints() {
     // A finger must never count twice: no mouse events made from touches, nor touches from the
     // mouse (the mouse is touch 0 by our own rule).
@@ -77,8 +119,8 @@ class SdlLibrary {
     SdlLibrary() {
         SetHints();
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-            throw RunError(std::string("can't open a window: ") + SDL_GetError() + "\n" +
-                           kRunHeadless);
+            throw app::DeviceError(std::string("can't open a window: ") + SDL_GetError() + "\n" +
+                                   kRunHeadless);
         IMG_Init(IMG_INIT_PNG);
     }
     ~SdlLibrary() {
@@ -111,7 +153,7 @@ void FitDisplay(int display, int& width, int& height) {
 
 // The window's size in points: --screen when given (the player, or a picture, asks for exactly
 // that size), otherwise 540 x 960, shrunk to fit the display.
-void WindowSize(const headless::Options& options, int& width, int& height) {
+void WindowSize(const app::Options& options, int& width, int& height) {
     width = options.screenWidth.value_or(kWindowWidth);
     height = options.screenHeight.value_or(kWindowHeight);
     if (options.screenWidth || options.screenshot) return;
@@ -121,34 +163,35 @@ void WindowSize(const headless::Options& options, int& width, int& height) {
 }  // namespace
 
 struct GameWindow::Impl {
-    headless::Options options;
+    app::Options options;
+    std::optional<QuietTerminal> quiet;  // while the window and the sound device open
     SdlLibrary library;
+    // A run that a script or a picture drives keeps its preferences here (without --prefs).
+    std::optional<app::ScratchFolder> scratch;
     std::unique_ptr<SDL_Window, WindowDeleter> window;
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
     bool software = false;
     bool vsync = false;
     std::unique_ptr<MixerAudio> audio;
     std::unique_ptr<SceneRenderer> scene;
-    std::unique_ptr<engine::PrefStore> prefs;
-    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<script::Recorder> recorder;
+    bool quitRecorded = false;
     TouchRouter router;
     View view;
     int drawableWidth = 0, drawableHeight = 0;
     int windowWidth = 0, windowHeight = 0;
-    bool closed = false;
     bool closing = false;  // the player closed the window
-    // Input a played script gives for the next frame.
-    std::vector<InputEvent> queued;
+    // This frame's input: the player's, then a played script's.
+    std::vector<InputEvent> input;
     // The resolution requests and the stay-on wish of the game's screen already followed.
     int resolutionRequests = 0;
     bool screenKeptOn = false;
     SdlUrlOpener opener{Warn};
-    // The wall clock, the culture and the link opener of the game.
-    std::optional<headless::Device> device;
-    // Last, so that it goes first: the scene's destroy hooks still reach sound, store and device.
-    engine::World world;
+    // Last, so that it goes first: the scene's destroy hooks still reach sound and renderer.
+    std::optional<app::GameSession> session;
 
-    explicit Impl(const headless::Options& o) : options(o) {
+    explicit Impl(const app::Options& o) : options(o), quiet(std::in_place, !o.log) {
+        if (options.seedFromClock) options.seed = app::ClockSeed();
         // Off screen and for pictures the software renderer draws, straight into the window's
         // pixels: the same picture on every machine, and no graphics driver to load.
         const std::string driver = SDL_GetCurrentVideoDriver();
@@ -160,33 +203,40 @@ struct GameWindow::Impl {
                              (options.screenshot ? SDL_WINDOW_HIDDEN : 0);
         window.reset(SDL_CreateWindow("Pufterin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       width, height, flags));
-        if (!window) throw RunError(std::string("can't open a window: ") + SDL_GetError());
+        if (!window) throw app::DeviceError(std::string("can't open a window: ") + SDL_GetError());
         SDL_SetWindowMinimumSize(window.get(), kMinWidth, kMinHeight);
         OpenRenderer();
 
-        audio = std::make_unique<MixerAudio>(options.dataDir / "assets" / "sounds", Warn);
+        // A machine without sound is no fault of the game: the player hears of it with --log.
+        const bool log = options.log;
+        audio = std::make_unique<MixerAudio>(options.dataDir / "assets" / "sounds",
+                                             [log](const std::string& text) {
+                                                 if (log) Warn(text);
+                                             });
         scene = std::make_unique<SceneRenderer>(renderer.get(), options.dataDir);
-        Layout(true);
 
         // --now and --locale as for the headless runner; without them the machine's clock and
-        // locale. The wall clock set by --now runs on with the game's real time.
-        device.emplace(
-            options, [this] { return world.time().unscaledTime(); }, &opener,
-            headless::MachineCulture());
-        headless::PrepareWorld(world, options);
-        world.log().enabled = true;
-        world.log().sink = [](const std::string& text) { std::cerr << text << '\n'; };
-        world.setAudio(audio.get());
-        prefs =
-            headless::OpenPrefs(world, options.prefs.value_or(engine::PrefStore::DefaultPath()));
-        world.scenes().onLoaded = [this](const std::string&, int) { CheckAssets(); };
-        headless::LoadFirstScene(world, options);
+        // locale.
+        app::Platform platform;
+        platform.audio = audio.get();
+        platform.urlOpener = &opener;
+        platform.culture = app::MachineCulture();
+        platform.prefsFile =
+            app::PrefsFile(options, false, engine::PrefStore::DefaultPath(), scratch);
+        if (options.log) platform.log = [](const std::string& text) { std::cerr << text << '\n'; };
+        platform.sceneLoaded = [this](const std::string&, int) { CheckAssets(); };
+        session.emplace(options, std::move(platform));
+        Layout(true);
+        session->Start();
         CheckAssets();
         if (options.record)
-            recorder =
-                std::make_unique<Recorder>(*options.record, options, world.screen(), prefs.get());
-        world.onRender = [this] { scene->Draw(world); };
+            recorder = std::make_unique<script::Recorder>(*options.record, options,
+                                                          world().screen(), session->prefs());
+        world().onRender = [this] { scene->Draw(world()); };
+        quiet.reset();
     }
+
+    engine::World& world() { return session->world(); }
 
     void OpenRenderer() {
         if (!software) {
@@ -203,7 +253,7 @@ struct GameWindow::Impl {
 
     void CheckAssets() {
         scene->CheckSprites();
-        audio->CheckClips(world);
+        audio->CheckClips(world());
     }
 
     // The drawable area (pixels, sharp on high-DPI screens) and the game's picture inside it;
@@ -217,7 +267,7 @@ struct GameWindow::Impl {
         view = fitted;
         // A picture's frames come all at once: its art is made for the new size straight away.
         scene->SetView(view, force || options.screenshot);
-        auto& screen = world.screen();
+        auto& screen = world().screen();
         screen.width = view.width;
         screen.height = view.height;
         if (recorder) recorder->SetScreen(screen);
@@ -225,7 +275,7 @@ struct GameWindow::Impl {
 
     // What the game asked of the screen in the frame that just ran.
     void FollowScreen() {
-        auto& screen = world.screen();
+        auto& screen = world().screen();
         const bool stayOn = screen.sleepTimeout == engine::Screen::kNeverSleep;
         if (stayOn != screenKeptOn) {
             if (stayOn) {
@@ -330,8 +380,9 @@ struct GameWindow::Impl {
         }
     }
 
-    void Frame(double dt, const std::filesystem::path* screenshot) {
-        if (closed) return;
+    void Frame(double dt, std::span<const InputEvent> scripted,
+               const std::filesystem::path* screenshot) {
+        if (session->over()) return;
         Layout(false);
         router.StartFrame();
         TakeEvents();
@@ -340,53 +391,30 @@ struct GameWindow::Impl {
             Quit();
             return;
         }
-        auto& input = world.input();
-        bool back = false;
-        auto take = [&](const InputEvent& e) {
-            switch (e.kind) {
-                case InputEvent::Kind::TouchDown:
-                    input.QueueTouchDown(e.index, e.position);
-                    break;
-                case InputEvent::Kind::TouchMove:
-                    input.QueueTouchMove(e.index, e.position);
-                    break;
-                case InputEvent::Kind::TouchUp:
-                    input.QueueTouchUp(e.index);
-                    break;
-                case InputEvent::Kind::Back:
-                    input.QueueBackDown();
-                    back = true;
-                    break;
-                case InputEvent::Kind::Pause:
-                    world.QueueAppPause(true);
-                    break;
-                case InputEvent::Kind::Resume:
-                    world.QueueAppPause(false);
-                    break;
-            }
-            if (recorder) recorder->Input(e);
-        };
-        for (const auto& e : router.events())
-            take(e);
-        for (const auto& e : queued)
-            take(e);
-        queued.clear();
-        if (recorder) recorder->Step(dt);
-        world.RunFrame(dt);
-        // The back key is released in the frame after its press, as the runner's `back` is.
-        if (back) input.QueueBackUp();
+        input.assign(router.events().begin(), router.events().end());
+        input.insert(input.end(), scripted.begin(), scripted.end());
+        if (recorder) {
+            for (const auto& e : input)
+                recorder->Input(e);
+            recorder->Step(dt);
+        }
+        session->Advance(input, dt);
         if (screenshot) Save(*screenshot);
         SDL_RenderPresent(renderer.get());
         FollowScreen();
         // The game's own quit (the back key's double press, a popup's exit) closes the window.
-        if (world.quitRequested()) closed = true;
+        RecordQuit();
     }
 
     void Quit() {
-        if (closed) return;
-        closed = true;
-        world.RequestQuit();
-        if (recorder) recorder->Quit();
+        session->Quit();
+        RecordQuit();
+    }
+
+    void RecordQuit() {
+        if (!session->over() || !recorder || quitRecorded) return;
+        recorder->Quit();
+        quitRecorded = true;
     }
 
     void Save(const std::filesystem::path& file) {
@@ -404,37 +432,34 @@ struct GameWindow::Impl {
     }
 };
 
-GameWindow::GameWindow(const headless::Options& options) : impl_(std::make_unique<Impl>(options)) {}
+GameWindow::GameWindow(const app::Options& options) : impl_(std::make_unique<Impl>(options)) {}
 
 GameWindow::~GameWindow() = default;
 
-engine::World& GameWindow::world() {
-    return impl_->world;
+app::GameSession& GameWindow::session() {
+    return *impl_->session;
 }
 
-void GameWindow::Frame(double dt, const std::filesystem::path* screenshot) {
-    impl_->Frame(dt, screenshot);
+engine::World& GameWindow::world() {
+    return impl_->world();
+}
+
+void GameWindow::Frame(double dt, std::span<const app::InputEvent> scripted,
+                       const std::filesystem::path* screenshot) {
+    impl_->Frame(dt, scripted, screenshot);
 }
 
 void GameWindow::SaveStill(const std::filesystem::path& file) {
     impl_->Layout(false);
-    impl_->scene->Draw(impl_->world);
+    impl_->scene->Draw(impl_->world());
     impl_->Save(file);
     SDL_RenderPresent(impl_->renderer.get());
 }
 
-void GameWindow::QueueInput(const InputEvent& event) {
-    impl_->queued.push_back(event);
-}
-
-bool GameWindow::Click(const std::string& path) {
-    auto* object = headless::FindByPath(impl_->world, path);
-    auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
-    if (!button) return false;
-    if (impl_->recorder) impl_->recorder->Click(path);
-    // As a pointer would: a button that can't be pressed ignores the click.
-    button->Press();
-    return true;
+void GameWindow::Follow(script::Player& player) {
+    player.clicked = [this](const std::string& path) {
+        if (impl_->recorder) impl_->recorder->Click(path);
+    };
 }
 
 void GameWindow::Quit() {
@@ -442,7 +467,7 @@ void GameWindow::Quit() {
 }
 
 bool GameWindow::closed() const {
-    return impl_->closed;
+    return impl_->session->over();
 }
 
 bool GameWindow::minimised() const {
@@ -456,7 +481,8 @@ bool GameWindow::vsync() const {
 namespace {
 
 // Whether SDL finds a display; with none it falls back to drawing off screen.
-bool HasDisplay(std::string& driver) {
+bool HasDisplay(std::string& driver, bool log) {
+    const QuietTerminal quiet(!log);
     SetHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         driver = SDL_GetError();
@@ -467,23 +493,22 @@ bool HasDisplay(std::string& driver) {
     return driver != "offscreen" && driver != "dummy";
 }
 
-int Play(const headless::Options& options) {
+int Play(const app::Options& options, std::istream* script) {
     GameWindow window(options);
-    std::ifstream scriptFile;
-    std::optional<ScriptPlayer> script;
-    if (!options.script.empty()) {
-        std::istream* in = &std::cin;
-        if (options.script != "-") {
-            scriptFile.open(options.script);
-            if (!scriptFile) throw RunError("can't read the script " + options.script);
-            in = &scriptFile;
-        }
-        script.emplace(*in, options.dt);
+    std::optional<script::Player> player;
+    if (script) {
+        player.emplace(*script, window.session(), nullptr, options.dt);
+        window.Follow(*player);
     }
-    // The step of the next frame from the script, while it has frames to run.
-    auto scripted = [&]() -> std::optional<double> {
-        if (!script) return std::nullopt;
-        return script->Next(window);
+    // The next frame: the script's while it has frames to run, then frames of `ownStep` with the
+    // player's input only (the first of them takes what the script's last lines left: the
+    // releases of its last taps, input after its last frame).
+    auto next = [&](double ownStep) -> script::Frame {
+        if (!player) return {ownStep, {}};
+        if (auto frame = player->Next()) return std::move(*frame);
+        script::Frame rest{ownStep, player->leftover()};
+        player.reset();
+        return rest;
     };
 
     if (options.screenshot) {
@@ -495,16 +520,15 @@ int Play(const headless::Options& options) {
         }
         double elapsed = 0;
         while (!window.closed()) {
-            const double dt = scripted().value_or(options.dt);
+            const auto frame = next(options.dt);
             if (window.closed()) break;
-            elapsed += dt;
+            elapsed += frame.dt;
             const bool last = elapsed >= options.screenshotAt - 1e-9;
-            window.Frame(dt, last ? &*options.screenshot : nullptr);
+            window.Frame(frame.dt, frame.input, last ? &*options.screenshot : nullptr);
             if (last) return 0;
         }
-        std::cerr << "pufterin: the game ended before " << options.screenshotAt
-                  << " s; no picture taken\n";
-        return 1;
+        throw RunError("the game ended before " + std::to_string(options.screenshotAt) +
+                       " s; no picture taken");
     }
 
     using Clock = std::chrono::steady_clock;
@@ -512,9 +536,9 @@ int Play(const headless::Options& options) {
     // The first frame takes the nominal step: there is no frame before it to measure.
     std::int64_t step = static_cast<std::int64_t>(std::llround(options.dt * 1e9));
     while (!window.closed()) {
-        const auto dt = scripted();
+        const auto frame = next(static_cast<double>(step) * 1e-9);
         if (window.closed()) break;
-        window.Frame(dt.value_or(static_cast<double>(step) * 1e-9));
+        window.Frame(frame.dt, frame.input);
         if (!window.vsync()) {
             const auto spent = Clock::now() - last;
             if (spent < std::chrono::nanoseconds(kPaceNs))
@@ -536,18 +560,28 @@ int Play(const headless::Options& options) {
 
 }  // namespace
 
-int RunWindow(const headless::Options& options) {
-    if (const auto problem = headless::CheckDeviceOptions(options); !problem.empty()) {
-        std::cerr << "pufterin: " << problem << '\n';
-        return 2;
-    }
-    std::string driver;
-    if (!options.screenshot && !HasDisplay(driver)) {
-        std::cerr << "pufterin: no display to open the window on (SDL: " << driver << ").\n"
-                  << kRunHeadless << '\n';
-        return 1;
-    }
-    return headless::ReportingRunErrors([&] { return Play(options); });
+int RunWindow(const app::Options& options) {
+    return app::ReportingRunErrors([&] {
+        // The same launch checks, in the same order and with the same exit codes, as the runner's.
+        std::ifstream scriptFile;
+        std::istream* script = nullptr;
+        if (!options.script.empty()) {
+            script = &std::cin;
+            if (options.script != "-") {
+                scriptFile.open(options.script);
+                if (!scriptFile) throw app::LaunchError("can't read the script " + options.script);
+                script = &scriptFile;
+            }
+        }
+        if (const auto problem = app::CheckDeviceOptions(options); !problem.empty())
+            throw app::LaunchError(problem);
+        std::string driver;
+        if (!options.screenshot && !HasDisplay(driver, options.log)) {
+            throw app::DeviceError("no display to open the window on (SDL: " + driver + ").\n" +
+                                   kRunHeadless);
+        }
+        return Play(options, script);
+    });
 }
 
 }  // namespace sdl

@@ -2,13 +2,18 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
-#include "platform/headless/runner.hpp"
-#include "platform/sdl/touch_router.hpp"
+#include "app/options.hpp"
+#include "app/session.hpp"
 
 namespace engine {
 class World;
+}
+
+namespace script {
+class Player;
 }
 
 namespace sdl {
@@ -18,7 +23,7 @@ namespace sdl {
 // With --script the script's input lines come in as the player's input, its frame lines set the
 // steps of the frames they run, and after its end the game goes on as usual. Returns the process
 // exit code.
-int RunWindow(const headless::Options& options);
+int RunWindow(const app::Options& options);
 
 // The game in a window: SDL's renderer draws the scene tree, fingers and the mouse are the
 // engine's touches, SDL2_mixer plays the audio sources. The main loop (or a test) runs it one frame
@@ -26,26 +31,28 @@ int RunWindow(const headless::Options& options);
 class GameWindow {
   public:
     // Opens the window, its renderer and the sound device, reads the art and the font, and starts
-    // the game as the headless runner does (seed, preference store, first scene). Throws
-    // headless::RunError for a missing or unreadable asset, and the engine's scene and data errors.
-    explicit GameWindow(const headless::Options& options);
+    // the game's session (seed, preference store, first scene). Throws app::RunError for a missing
+    // or unreadable asset, app::DeviceError when no window opens, and the engine's scene and data
+    // errors.
+    explicit GameWindow(const app::Options& options);
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
+    app::GameSession& session();
     engine::World& world();
 
-    // Takes the window's events as this frame's input, runs one frame of `dt` seconds (drawing
-    // it) and presents it. With `screenshot`, the frame's picture is saved there as PNG too.
-    void Frame(double dt, const std::filesystem::path* screenshot = nullptr);
+    // Takes the window's events and then `scripted` (a played script's input) as this frame's
+    // input, runs one frame of `dt` seconds (drawing it) and presents it. With `screenshot`, the
+    // frame's picture is saved there as PNG too.
+    void Frame(double dt, std::span<const app::InputEvent> scripted = {},
+               const std::filesystem::path* screenshot = nullptr);
+    void Frame(double dt, const std::filesystem::path* screenshot) { Frame(dt, {}, screenshot); }
     // Draws the world as it stands, without running a frame, and saves the picture.
     void SaveStill(const std::filesystem::path& file);
 
-    // Input for the next frame, as if the player gave it (the lines of a played script).
-    void QueueInput(const InputEvent& event);
-    // Presses the UI button of the object at a script PATH at once, between frames, as the
-    // runner's `click` does. False when there is no such object or it has no button.
-    bool Click(const std::string& path);
+    // A script played in the window: its clicks go into the recording too.
+    void Follow(script::Player& player);
     // Ends the game as closing the window does.
     void Quit();
 

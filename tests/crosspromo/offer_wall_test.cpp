@@ -282,6 +282,9 @@ TEST_F(OfferWallPopup, AnItemsTapPlaysTheClickAndOpensTheStoreAppWithTheLinksQue
          "market://details?id=com.velmoran.kite"},
         {"https://host/page?id=a&hl=en?utm=feed", "market://details?id=a&hl=en"},
         {"https://host/page?id=a b%c\xC3\xA9", "market://details?id=a%20b%25c%C3%A9"},
+        // Already escaped: opened as it came, not escaped a second time.
+        {"https://host/page?id=com.velmoran.kite%26ref%3Dfeed",
+         "market://details?id=com.velmoran.kite%26ref%3Dfeed"},
         {"https://host/page-with-no-query", ""},
     };
     for (const auto& c : cases) {

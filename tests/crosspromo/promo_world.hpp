@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/game_types.hpp"
 #include "crosspromo/cross_promotion.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/loader.hpp"
 #include "engine/net/http.hpp"
 #include "engine/system/system.hpp"
-#include "gameplay/register.hpp"
 #include "screens/app_objects.hpp"
 #include "testing/feed_server.hpp"
 
@@ -50,7 +50,7 @@ struct PromoWorld : ::testing::Test {
     OpenedLinks links;
     engine::ScopedSystemBackends device{nullptr, nullptr, &links};
 
-    static void SetUpTestSuite() { game::RegisterAll(); }
+    static void SetUpTestSuite() { app::RegisterGameTypes(); }
     void SetUp() override {
         ResetCrossPromotion();
         game::GlobalVariables::applicationID = "com.velmoran.pufterin";

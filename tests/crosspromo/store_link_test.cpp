@@ -23,6 +23,7 @@ TEST(StoreAppLink, TakesTheFirstQueryAndEscapesItIntoOneQuery) {
          "market://details?id=com.example.frog&hl=en"},
         {"https://example.com/app?id=a?x=b", "market://details?id=a"},
         {"https://example.com/app?id=a b", "market://details?id=a%20b"},
+        {"https://example.com/app?id=a%26b%20c%", "market://details?id=a%26b%20c%25"},
         // A "#" would end the query and pass the rest to the store as a fragment (found by
         // fuzzing the feed).
         {"https://example.com/app?id=com.example#top", "market://details?id=com.example%23top"},

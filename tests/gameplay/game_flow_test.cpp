@@ -98,6 +98,33 @@ TEST_F(GameFlow, TheEndShowsTheGameOverPopupAndStoresABeatenBest) {
     EXPECT_EQ(best.GetComponent<engine::Text>()->text, "Best 12");
 }
 
+TEST_F(GameFlow, TheGameOverPopupCelebratesOnlyAScoreAboveTheStoredBest) {
+    struct Case {
+        int score;
+        bool celebrated;
+    };
+    for (const auto c : {Case{19, false}, Case{20, false}, Case{21, true}}) {
+        prefs->SetInt("ScoreOfTheHighes", 20);
+        game.reset();
+        game = std::make_unique<testing_support::GameWorld>(
+            "Level", 5, [&](engine::World& w) { w.setPrefs(prefs.get()); });
+        game->Frames(1);
+        Controller().pointsScored = c.score;
+        RunOut();
+        game->Frames(1);
+        auto& panel = game->At("Canvas/PopUpGameOver/Panel");
+        auto* badge = panel.FindChild("NewBest");
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->activeSelf(), c.celebrated) << c.score;
+        auto* best = panel.FindChild("BestText");
+        ASSERT_NE(best, nullptr);
+        EXPECT_EQ(best->activeSelf(), !c.celebrated) << "the badge takes the best's line";
+        if (!c.celebrated) {
+            EXPECT_EQ(best->GetComponent<engine::Text>()->text, "Best 20");
+        }
+    }
+}
+
 TEST_F(GameFlow, ContinuingAfterTheEndGivesTwentySecondsOnceAndKeepsTheScore) {
     auto& m = Controller();
     m.pointsScored = 7;

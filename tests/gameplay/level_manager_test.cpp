@@ -104,9 +104,11 @@ TEST(LevelManagerSpawn, EachNewBalloonGoesFirstAndSpawningFreezesWithTime) {
     const int frozen = holder.childCount();
     game.Seconds(30);
     EXPECT_EQ(holder.childCount(), frozen) << "no balloon spawns while time is frozen";
+    EXPECT_EQ(holder.child(0), newest);
     game.world().time().setTimeScale(1);
     game.Seconds(1);
-    EXPECT_GT(holder.childCount(), frozen) << "spawning goes on when time runs again";
+    // Balloons leave at the top meanwhile: the newest one, not the count, shows a spawn.
+    EXPECT_NE(holder.child(0), newest) << "spawning goes on when time runs again";
     EXPECT_TRUE(game.world().scheduler().IsRunning(controller, "SpawnBaloon"));
     EXPECT_EQ(game.world().scheduler().runningCount(), 1u) << "one spawn sequence at a time";
 }

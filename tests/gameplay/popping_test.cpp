@@ -6,6 +6,7 @@
 
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/core/scene_assembly.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
@@ -155,6 +156,36 @@ TEST_F(Popping, AToyWithItsOwnAnimationStandsAndPlaysIt) {
     Tap(*b.child(0));
     EXPECT_EQ(b.GetComponent<Baloon>()->movingSpeed, 0.0f);
     EXPECT_EQ(b.child(2)->GetComponent<engine::Animator>()->state, "FallingObjectActive");
+}
+
+TEST_F(Popping, AToyWhoseOwnAnimationEndsOutOfSightIsRemoved) {
+    // Where each toy's animation leaves it: the ball bounces about 2,200 units down, the rocket
+    // launches about 2,600 up; popped at these heights neither reaches a removal zone.
+    struct Case {
+        const char* toy;
+        float y;
+    };
+    const auto toys = m.listOfToys;
+    for (const auto& c :
+         {Case{"Toy_ball", 900}, Case{"Toy_ball", 860}, Case{"Toy_rocket", -1300}}) {
+        SCOPED_TRACE(std::string(c.toy) + " at " + std::to_string(c.y));
+        m.listOfToys.clear();
+        for (const auto& t : toys)
+            if (t->name() == c.toy) m.listOfToys.push_back(t);
+        ASSERT_EQ(m.listOfToys.size(), 1u);
+        auto& b = Place(game::kToy, 0, c.y);
+        Settle();
+        const auto root = b.ref();
+        ASSERT_TRUE(root) << "still in the field";
+        const int scored = m.pointsScored;
+        // Popped the way a blast pops it: it may lie beyond the screen's edge.
+        game.At("Main Camera").GetComponent<game::FingerPower>()->ClickOnBaloonWithoutRaycast(&b);
+        game.Seconds(2);
+        EXPECT_FALSE(root) << "at rest out of sight it must go, or a later blast scores it in "
+                              "empty air";
+        EXPECT_EQ(m.toysHolder->childCount(), 0);
+        EXPECT_EQ(m.pointsScored, scored + 1);
+    }
 }
 
 TEST_F(Popping, ABalloonWithInnerBalloonsSpreadsThemAndFreesThemAShortMomentLater) {
@@ -358,7 +389,7 @@ TEST_F(Popping, TouchesPopNothingWhileTheGameIsPausedOrOver) {
 TEST_F(Popping, MissingPartsStopAPopWithoutHarmingTheNextFrame) {
     // Floating texts without their label, a balloon without its Baloon component.
     for (const auto& e : m.addPointsAnimationsPool)
-        game.world().FreeNow(*e->child(0)->child(0));
+        engine::SceneAssembly::FreeNow(game.world(), *e->child(0)->child(0));
     auto& broken = Place(game::kPlain, -300, 0);
     game.world().Destroy(broken.GetComponent<Baloon>());
     auto& fine = Place(game::kPlain, 300, 0);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "engine/scene/scene_manager.hpp"
 #include "engine/ui/ui.hpp"
 #include "screens/startup.hpp"
@@ -23,7 +25,7 @@ struct AppStarts : ::testing::Test {
 
     // A start of the app from its first scene, with the shared preference file.
     RunResult Launch(const std::string& script) {
-        headless::Options options;
+        app::Options options;
         options.prefs = folder / "prefs.db";
         options.scene = "Intro";
         return RunScript(script, options);
@@ -37,7 +39,7 @@ struct AppStarts : ::testing::Test {
     }
 };
 
-constexpr const char* kToTheMenu = "seconds 14\nprefs\ndump Canvas/PopUps/PopUpRate\n";
+constexpr const char* kToTheMenu = "seconds 8\nprefs\ndump Canvas/PopUps/PopUpRate\n";
 
 TEST_F(AppStarts, TheFirstStartCountsItselfAndReachesTheMenuAfterBothBars) {
     const auto run = Launch(kToTheMenu);
@@ -45,11 +47,35 @@ TEST_F(AppStarts, TheFirstStartCountsItselfAndReachesTheMenuAfterBothBars) {
     const auto loads = run.Events("scene-loaded");
     ASSERT_EQ(loads.size(), 3u);
     EXPECT_EQ(loads[1]["name"], "Splash");
-    EXPECT_NEAR(loads[1]["time"].get<double>(), 8.2, 0.15) << "0.2 s, then the 8 s bar";
+    EXPECT_LT(loads[1]["time"].get<double>(), 1.0)
+        << "0.2 s, the splash read in a few frames, then the bar hurries to its end";
     EXPECT_EQ(loads[2]["name"], "MainScene");
-    EXPECT_NEAR(loads[2]["time"].get<double>() - loads[1]["time"].get<double>(), 5.25, 0.15);
+    EXPECT_NEAR(loads[2]["time"].get<double>() - loads[1]["time"].get<double>(), 5.25, 0.15)
+        << "the splash keeps its timed phases";
+    EXPECT_LT(loads[2]["time"].get<double>(), 7.0);
     EXPECT_EQ(Prefs(run)["appStartedNumber"], 1);
     EXPECT_FALSE(Shown(run, "PopUpRate"));
+}
+
+TEST_F(AppStarts, TheIntroBarFollowsTheSplashLoadAndATapFillsItAtOnce) {
+    const auto bar = [](const RunResult& run, std::size_t i) {
+        return run.Events("dump")[i]["objects"][0]["components"]["Image"]["fillAmount"]
+            .get<double>();
+    };
+    const auto calm = Launch(
+        "seconds 0.25\ndump Canvas/ProgressBack/ProgressBar\n"
+        "seconds 0.25\ndump Canvas/ProgressBack/ProgressBar\nseconds 1\n");
+    ASSERT_EQ(calm.exitCode, 0) << calm.errors;
+    EXPECT_GT(bar(calm, 1), bar(calm, 0) + 0.3) << "half a second fills the bar once it is read";
+    const double untouched = calm.Events("scene-loaded")[1]["time"];
+
+    const auto tapped = Launch("seconds 0.22\ntap 540 960\nframes 3\n");
+    ASSERT_EQ(tapped.exitCode, 0) << tapped.errors;
+    const auto loads = tapped.Events("scene-loaded");
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[1]["name"], "Splash");
+    EXPECT_LT(loads[1]["time"].get<double>(), 0.35);
+    EXPECT_LT(loads[1]["time"].get<double>(), untouched - 0.3);
 }
 
 TEST_F(AppStarts, TheSixthStartAsksForARatingAndAnAnswerEndsTheQuestionForGood) {
@@ -59,7 +85,7 @@ TEST_F(AppStarts, TheSixthStartAsksForARatingAndAnAnswerEndsTheQuestionForGood) 
         EXPECT_FALSE(Shown(run, "PopUpRate")) << "start " << start;
     }
     const auto sixth = Launch(
-        "seconds 14\n"
+        "seconds 8\n"
         "prefs\n"
         "dump Canvas/PopUps/PopUpRate\n"
         "click Canvas/PopUps/PopUpRate/AnimationHolder/Body/ContentHolder/StarsHolder/StarBG3\n"
@@ -113,7 +139,7 @@ TEST(ResolutionRule, PicksAResolutionFromTheScreenWidthAndShape) {
 struct BackKey : ::testing::Test {
     // The trace of a run in `scene` that presses the back key as the script says.
     static RunResult In(const std::string& scene, const std::string& script) {
-        headless::Options options;
+        app::Options options;
         options.scene = scene;
         return RunScript("seconds 4\n" + script, options);
     }
@@ -171,13 +197,57 @@ TEST_F(BackKey, ElsewhereItOnlyClosesAFullyOpenPopupAndTheSecondQuickReleaseQuit
     const auto slow = In("About", "back\nseconds 4\nback\nframes 2\n");
     EXPECT_FALSE(Quit(slow));
     // A single press right after the start asks too, rather than quitting at once.
-    headless::Options options;
+    app::Options options;
     options.scene = "About";
     EXPECT_FALSE(Quit(RunScript("back\nframes 2\n", options)));
     // Behind the pause popup the game clock stands still; a press to resume seconds later is
     // not the second press of "press again to exit".
     const auto paused = In("Level", "back\nframes 2\nseconds 4\nback\nframes 2\n");
     EXPECT_FALSE(Quit(paused));
+}
+
+TEST_F(BackKey, APressThatAMenuUsedIsNoPartOfPressAgainToExit) {
+    // Whether the exit toast shows, as the last dump of the whole scene has it.
+    auto toastShown = [](const RunResult& run) {
+        std::function<bool(const Json&)> showing = [&](const Json& objects) {
+            for (const auto& o : objects) {
+                if (o["components"].contains("Toast"))
+                    return o["components"]["Toast"]["isShowing"].get<bool>();
+                if (showing(o["children"])) return true;
+            }
+            return false;
+        };
+        return showing(run.Events("dump").back()["objects"]);
+    };
+    struct Case {
+        const char* what;
+        const char* scene;
+        std::string script;
+        bool quits;
+        bool toast;
+    };
+    const std::string openSettings = "call Canvas MainMenu.OpenSettingUI\nseconds 1.3\n";
+    const std::string openRate =
+        "call Canvas MenuManager.ShowPopUpMenu \"Canvas/PopUps/PopUpRate\"\nseconds 1.3\n";
+    for (const auto& c : {
+             Case{"pause, then resume at once", "Level",
+                  "back\nframes 2\nseconds 0.5\nback\nframes 2\n", false, false},
+             Case{"pause, resume, pause again", "Level",
+                  "back\nframes 2\nback\nseconds 0.7\nback\nframes 2\n", false, false},
+             Case{"the settings panel closes", "MainScene", openSettings + "back\nframes 2\n",
+                  false, false},
+             Case{"a popup closes", "MainScene", openRate + "back\nframes 2\n", false, false},
+             Case{"About asks first", "About", "back\nframes 2\n", false, true},
+             Case{"and quits on the second", "About", "back\nframes 2\nback\nframes 2\n", true,
+                  false},
+         }) {
+        const auto run = In(c.scene, c.script + "dump\n");
+        ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.errors;
+        EXPECT_EQ(Quit(run), c.quits) << c.what;
+        if (!Quit(run)) {
+            EXPECT_EQ(toastShown(run), c.toast) << c.what;
+        }
+    }
 }
 
 }  // namespace
@@ -187,7 +257,7 @@ namespace {
 TEST(MainMenuTouches, AFingerOnAButtonPressesItThroughTheHiddenPopupsAbove) {
     // The main menu carries popups that wait unseen (the daily reward, dialogs); a tap on a button
     // must still reach it.
-    headless::Options options;
+    app::Options options;
     options.scene = "MainScene";
     const auto run = testing_support::RunScript(
         "seconds 1\n"
@@ -197,6 +267,25 @@ TEST(MainMenuTouches, AFingerOnAButtonPressesItThroughTheHiddenPopupsAbove) {
         options);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(run.Events("dump")[0]["objects"][0]["active"]);
+}
+
+TEST(MainMenuBest, TheMenuShowsTheStoredBestAndNothingBeforeTheFirstScore) {
+    struct Case {
+        const char* stored;
+        const char* shown;
+    };
+    for (const auto c : {Case{"", ""}, Case{"pref ScoreOfTheHighes int 0\n", ""},
+                         Case{"pref ScoreOfTheHighes int 44\n", "Best 44"}}) {
+        app::Options options;
+        options.scene = "MainScene";
+        const auto run = testing_support::RunScript(
+            std::string(c.stored) + "frames 2\ndump Canvas/MainMenuPanel/Buttons/BestScore\n",
+            options);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const auto panel = run.Events("dump")[0]["objects"][0];
+        EXPECT_EQ(panel["children"][0]["components"]["Text"]["text"], c.shown) << c.stored;
+        EXPECT_EQ(panel["components"]["Image"]["enabled"], *c.shown != 0) << c.stored;
+    }
 }
 
 }  // namespace

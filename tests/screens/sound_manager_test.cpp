@@ -79,7 +79,7 @@ TEST_F(Sounds, SwitchingOffSilencesEveryNameUntilSwitchedOnAgainEvenAfterARestar
     EXPECT_EQ(SoundManager::soundOn, 0) << "read back from the store";
     EXPECT_FALSE(Music().mute) << "the start mutes nothing";
     SoundManager::PlaySound("ToyPop");
-    EXPECT_EQ(heard.played, std::vector<std::string>{"Music"}) << "only the menu's own start";
+    EXPECT_TRUE(heard.played.empty()) << "the menu's music stays silent too";
     heard.played.clear();
     SoundManager::ToggleSound();
     EXPECT_EQ(heard.played, std::vector<std::string>{"Music"}) << "switching on restarts the music";

@@ -28,7 +28,7 @@ struct RunResult {
     }
 };
 
-RunResult RunScript(const std::string& script, headless::Options options) {
+RunResult RunScript(const std::string& script, app::Options options) {
     options.dataDir = testing_support::GameWorld::DataDir();
     if (!options.scene) options.scene = "MainScene";
     std::istringstream in(script);
@@ -42,8 +42,8 @@ RunResult RunScript(const std::string& script, headless::Options options) {
     return result;
 }
 
-headless::Options Device(const char* now, const char* locale) {
-    headless::Options options;
+app::Options Device(const char* now, const char* locale) {
+    app::Options options;
     options.now = now;
     options.locale = locale;
     return options;

@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
+#include "app/game_types.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/loader.hpp"
-#include "gameplay/register.hpp"
 
 namespace {
 
@@ -39,7 +39,7 @@ void KeepKnownIncludes(nlohmann::json& document) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool registered = [] {
-        game::RegisterAll();
+        app::RegisterGameTypes();
         return true;
     }();
     (void)registered;

@@ -6,12 +6,12 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless/script.hpp"
+#include "platform/script/script.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::istringstream in(text);
-    headless::ScriptReader reader(in);
+    script::ScriptReader reader(in);
     int lastLine = 0;
     for (;;) {
         try {
@@ -19,13 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!line) break;
             if (line->number <= lastLine) std::abort();  // lines come in order, each once
             lastLine = line->number;
-        } catch (const headless::ScriptError& e) {
+        } catch (const script::ScriptError& e) {
             if (e.line <= lastLine) std::abort();
             lastLine = e.line;
         }
     }
     // A path splits into names that join back into the very same text.
-    const auto names = headless::SplitPath(text);
+    const auto names = script::SplitPath(text);
     std::string joined;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i].find('/') != std::string::npos) std::abort();

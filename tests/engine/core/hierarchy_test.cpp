@@ -231,6 +231,42 @@ TEST_F(Hierarchy, TheMainCameraIsTheFirstActiveObjectSoTaggedInHierarchyOrder) {
     EXPECT_EQ(world.FindWithTag(kTag), nullptr) << "templates are never found";
 }
 
+TEST_F(Hierarchy, FindByPathWalksFromTheRootsFirstMatchAtEachStepInactiveIncluded) {
+    auto* root = Make("Root");
+    auto* panel = Make("Panel", root);
+    auto* hidden = Make("Hidden", panel);
+    auto* inner = Make("Inner", hidden);
+    hidden->SetActive(false);
+    // Two siblings of one name: only the first is walked, though the second has the child.
+    Make("Twin", root);
+    auto* second = Make("Twin", root);
+    Make("Only", second);
+    auto* kept = Make("Kept");
+    world.DontDestroyOnLoad(kept);
+    auto* badge = Make("Badge", kept);
+    Make("Proto", &world.templateRoot());
+
+    const std::string id = "#" + std::to_string(inner->id());
+    const struct {
+        std::string path;
+        GameObject* expected;
+    } cases[] = {
+        {"Root", root},
+        {"Root/Panel/Hidden/Inner", inner},  // inactive objects are found
+        {"Panel", nullptr},                  // a path starts at a root
+        {"Root/Twin/Only", nullptr},         // the first Twin has no Only
+        {"Kept/Badge", badge},
+        {"Proto", nullptr},  // templates are never found
+        {id, inner},
+        {"#0", nullptr},
+        {"#12x", nullptr},
+        {"Root/", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(world.FindByPath(c.path), c.expected) << c.path;
+}
+
 TEST_F(Hierarchy, RefsReadEmptyOnceTheDestroyTakesEffect) {
     struct Case {
         const char* what;

@@ -29,6 +29,9 @@ TEST(EscapeUri, KeepsTheAddressStructureAndEscapesWhatMayNotStandInIt) {
         {"AZaz09-._~", "AZaz09-._~"},
         {"caf\xC3\xA9", "caf%C3%A9"},
         {"100%", "100%25"},
+        // An escape stays one; a "%" that starts none is escaped.
+        {"a%26b%2fc%4", "a%26b%2Fc%254"},
+        {"%zz%2", "%25zz%252"},
         {"\n icon\t", "%0A%20icon%09"},
         {"\"<>\\^`{|}", "%22%3C%3E%5C%5E%60%7B%7C%7D"},
         {"", ""},

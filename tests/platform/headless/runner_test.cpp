@@ -13,6 +13,7 @@
 
 #include "engine/prefs/pref_store.hpp"
 #include "platform/headless/runner.hpp"
+#include "screens/sound_manager.hpp"
 #include "testing/game_world.hpp"
 #include "testing/script_run.hpp"
 
@@ -26,7 +27,7 @@ using testing_support::RunResult;
 using testing_support::RunScript;
 
 TEST(Runner, ThreeSecondsOfLevelShowTheCountdownAndRisingBalloonsOfEveryShape) {
-    headless::Options options;
+    app::Options options;
     options.seed = 7;
     const auto run = RunScript(
         "seconds 2\n"
@@ -183,7 +184,7 @@ TEST(Runner, BadSceneDataIsRefusedNamingTheFileTheObjectAndTheField) {
          "field 'LevelManager.listOfToys': needs at least one toy"},
     };
     for (const auto& c : cases) {
-        headless::Options options;
+        app::Options options;
         options.dataDir = DataWithLevel(c.edit, c.name);
         const auto run = RunScript("frames 1\n", options);
         EXPECT_NE(run.exitCode, 0) << c.name;
@@ -198,7 +199,7 @@ TEST(Runner, ADamagedPreferenceFileIsMovedAsideWithOneLogLine) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "prefs.db") << "this is not a preference store";
-    headless::Options options;
+    app::Options options;
     options.prefs = folder / "prefs.db";
     const auto run = RunScript("frames 1\n", options);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -214,7 +215,7 @@ TEST(Runner, TheSoundSwitchIsKeptAcrossRunsAndSilencesEverySound) {
     const auto folder = std::filesystem::temp_directory_path() /
                         ("pufterin-runner-sound-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    headless::Options options;
+    app::Options options;
     options.prefs = folder / "prefs.db";
     auto sounds = [](const RunResult& run) {
         std::vector<std::string> names;
@@ -243,6 +244,66 @@ TEST(Runner, TheSoundSwitchIsKeptAcrossRunsAndSilencesEverySound) {
     EXPECT_EQ(second.Events("call")[1]["result"], false);
     EXPECT_EQ(sounds(second), std::vector<std::string>{"Music"})
         << "switching on restarts the music";
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Runner, ASoundPlaysForAsLongAsItsClipAndTheMusicUntilStopped) {
+    // BaloonPop lasts 0.11 s, BombSound 0.7 s; the menu music loops.
+    app::Options options;
+    options.scene = "MainScene";
+    const auto run = RunScript(
+        "frames 1\n"
+        "call - SoundManager.PlaySound \"BaloonPop\"\n"
+        "call - SoundManager.PlaySound \"BombSound\"\n"
+        "frames 3\n"
+        "call - SoundManager.IsSoundPlaying \"BaloonPop\"\n"
+        "frames 6\n"
+        "call - SoundManager.IsSoundPlaying \"BaloonPop\"\n"
+        "call - SoundManager.IsSoundPlaying \"BombSound\"\n"
+        "seconds 0.6\n"
+        "call - SoundManager.IsSoundPlaying \"BombSound\"\n"
+        "call - SoundManager.IsSoundPlaying \"Music\"\n"
+        "dump SoundManager/BaloonPop\n",
+        options);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    std::vector<bool> answers;
+    for (const auto& c : run.Events("call"))
+        if (!c["result"].is_null()) answers.push_back(c["result"].get<bool>());
+    EXPECT_EQ(answers, (std::vector<bool>{true, false, true, false, true}));
+    EXPECT_EQ(run.Events("dump")[0]["objects"][0]["components"]["AudioSource"]["playing"], false);
+}
+
+TEST(Runner, AMenuFirstRunHearsTheStoredSwitchBeforeItsMusicStarts) {
+    // The switch stored by an earlier run, or staged by the script before the first frame: either
+    // way the main menu's music must not start when the run begins in the menu.
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("pufterin-runner-menu-music-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    app::Options earlier;
+    earlier.prefs = folder / "stored.db";
+    ASSERT_EQ(RunScript("frames 1\ncall - SoundManager.ToggleSound\nframes 1\n", earlier).exitCode,
+              0);
+    struct Case {
+        const char* what;
+        std::optional<std::filesystem::path> prefs;
+        const char* script;
+        std::vector<std::string> heard;
+    };
+    for (const auto& c :
+         {Case{"stored off", earlier.prefs, "frames 3\n", {}},
+          Case{"staged off", std::nullopt, "pref SoundOn int 0\nframes 3\n", {}},
+          Case{"staged on", std::nullopt, "pref SoundOn int 1\nframes 3\n", {"Music"}}}) {
+        game::SoundManager::soundOn = 1;  // as a new process starts
+        app::Options options;
+        options.scene = "MainScene";
+        options.prefs = c.prefs;
+        const auto run = RunScript(c.script, options);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        std::vector<std::string> heard;
+        for (const auto& e : run.Events("sound"))
+            heard.push_back(e["name"]);
+        EXPECT_EQ(heard, c.heard) << c.what;
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -20,13 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
 #include "engine/system/system.hpp"
 #include "engine/ui/ui.hpp"
-#include "platform/headless/dump.hpp"
 #include "platform/headless/runner.hpp"
-#include "platform/headless/script.hpp"
-#include "platform/sdl/script_player.hpp"
+#include "platform/script/dump.hpp"
+#include "platform/script/player.hpp"
+#include "platform/script/script.hpp"
 #include "platform/sdl/window.hpp"
 #include "screens/app_objects.hpp"
 #include "screens/sound_manager.hpp"
@@ -51,8 +52,8 @@ class WindowTest : public ::testing::Test {
         game::GlobalVariables::quitGame = false;
     }
 
-    headless::Options Options(const std::string& scene, std::uint32_t seed) const {
-        headless::Options options;
+    app::Options Options(const std::string& scene, std::uint32_t seed) const {
+        app::Options options;
         options.dataDir = PUFTERIN_DATA_DIR;
         options.scene = scene;
         options.seed = seed;
@@ -78,7 +79,7 @@ class WindowTest : public ::testing::Test {
     }
 
     // The trace of a headless run of `script`.
-    static std::vector<Json> Headless(const headless::Options& options, const std::string& script) {
+    static std::vector<Json> Headless(const app::Options& options, const std::string& script) {
         std::istringstream in(script);
         std::ostringstream out;
         EXPECT_EQ(headless::Run(options, &in, &out), 0);
@@ -178,6 +179,71 @@ TEST_F(WindowTest, LevelPictureAtThreeSecondsShowsEveryDumpedBalloonOverTheSky) 
         ++seen;
     }
     EXPECT_GE(seen, 3) << "the Level at 3 s has balloons in view";
+}
+
+TEST_F(WindowTest, ALaunchEndsWithTheSameExitCodeInTheWindowAsHeadless) {
+    // One table of exit codes for every backend: 2 for what the game was started with, 3 for a
+    // machine without a display (the tests' display is off screen).
+    const std::string missing = (dir / "no-such-script.txt").string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {{"--headless", "--scene", "Intro", "--script", missing}, 2},
+        {{"--scene", "Intro", "--script", missing}, 2},
+        {{"--headless", "--now", "2024-02-30T10:00:00"}, 2},
+        {{"--now", "2024-02-30T10:00:00"}, 2},
+        {{"--headless", "--screen", "wide"}, 2},
+        {{"--no-such-option"}, 2},
+        {{"--scene", "Intro"}, 3},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args)
+            line += a + ' ';
+        EXPECT_EQ(RunGame(c.args), c.code) << line;
+    }
+}
+
+// The bytes of a file.
+std::string Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(WindowTest, ABurstLooksAsItsDataSaysWhateverItsObjectIsCalled) {
+    auto options = Options("Level", 7);
+    options.screenshot = dir / "unused.png";  // sized exactly, drawn by the software renderer
+    sdl::GameWindow window(options);
+    window.Frame(1.0 / 60);
+    auto& world = window.world();
+    auto* effects = world.Find("Canvas/GamePanel/Effects");
+    ASSERT_NE(effects, nullptr);
+    auto* burst = world.CreateObject("BombBurst", effects);
+    auto* system = burst->AddComponent<engine::ParticleSystem>();
+    system->count = 12;
+    system->duration = 10;
+    system->Play();
+    window.Frame(1.0 / 60);  // the burst under way
+
+    // Each picture is of the world as it stands: only the burst changes between them.
+    auto picture = [&](const char* name, const char* sprite, bool tinted) {
+        burst->setName(name);
+        system->sprite = engine::Sprite(sprite);
+        system->tinted = tinted;
+        const auto file = dir / (std::string(name) + "-" + sprite + ".png");
+        window.SaveStill(file);
+        return Bytes(file);
+    };
+    const auto shardsAsBomb = picture("BombBurst", "particle_pop", true);
+    const auto shardsAsPop = picture("PopBurst", "particle_pop", true);
+    const auto puffsAsPop = picture("PopBurst", "particle_bomb", false);
+    ASSERT_FALSE(shardsAsBomb.empty());
+    // Compared as booleans: a picture's bytes make no message worth reading.
+    EXPECT_TRUE(shardsAsBomb == shardsAsPop) << "the object's name changes nothing";
+    EXPECT_FALSE(shardsAsPop == puffsAsPop) << "the system's sprite and tint change the look";
 }
 
 // The touches the game sees, one line per frame: "index phase x y" for each touch, then the back
@@ -310,6 +376,46 @@ void ExpectSameGame(const Json& window, const Json& replay, std::int64_t offset,
     }
 }
 
+TEST_F(WindowTest, WithoutASeedEachLaunchIsANewGameAndItsRecordingReplaysIt) {
+    // The seed a recording's replay line names.
+    auto recordedSeed = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find("--seed ");
+            if (at != std::string::npos)
+                return line.substr(at + 7, line.find(' ', at + 7) - at - 7);
+        }
+        return std::string();
+    };
+    std::vector<std::string> seeds;
+    std::vector<Json> balloons;
+    for (int launch = 0; launch < 2; ++launch) {
+        auto options = Options("Level", 1);
+        options.seedFromClock = true;
+        options.record = dir / ("launch-" + std::to_string(launch) + ".txt");
+        {
+            sdl::GameWindow window(options);
+            for (int frame = 0; frame < 150; ++frame)
+                window.Frame(1.0 / 60);
+            balloons.push_back(script::DumpWorld(window.world())["objects"]);
+        }
+        seeds.push_back(recordedSeed(*options.record));
+        ASSERT_FALSE(seeds.back().empty());
+    }
+    EXPECT_NE(seeds[0], seeds[1]) << "two launches, two games";
+
+    std::ifstream in(dir / "launch-0.txt");
+    std::stringstream script;
+    script << in.rdbuf() << "dump\n";
+    const auto replayed = LastDump(
+        Headless(Options("Level", static_cast<std::uint32_t>(std::stoul(seeds[0]))), script.str()));
+    ASSERT_FALSE(replayed.is_null());
+    const auto offset =
+        replayed["objects"][0]["id"].get<std::int64_t>() - balloons[0][0]["id"].get<std::int64_t>();
+    int differences = 0;
+    ExpectSameGame(balloons[0], replayed["objects"], offset, "objects", differences);
+}
+
 TEST_F(WindowTest, RecordedPlayReplaysHeadlessToTheSameGame) {
     const auto recording = dir / "play.txt";
     auto options = Options("Level", 11);
@@ -348,7 +454,7 @@ TEST_F(WindowTest, RecordedPlayReplaysHeadlessToTheSameGame) {
                 ASSERT_EQ(SDL_PushEvent(&e), 1);
             window.Frame(steps[frame % 5]);
         }
-        played = headless::DumpWorld(world);
+        played = script::DumpWorld(world);
     }
 
     std::ifstream in(recording);
@@ -374,10 +480,11 @@ TEST_F(WindowTest, RecordedPlayReplaysHeadlessToTheSameGame) {
 // Plays `script` in the window as `--script` does, to its end, and returns the window's dump.
 Json PlayScript(sdl::GameWindow& window, const std::string& script, double dt) {
     std::istringstream in(script);
-    sdl::ScriptPlayer player(in, dt);
-    while (const auto step = player.Next(window))
-        window.Frame(*step);
-    return headless::DumpWorld(window.world());
+    script::Player player(in, window.session(), nullptr, dt);
+    window.Follow(player);
+    while (const auto frame = player.Next())
+        window.Frame(frame->dt, frame->input);
+    return script::DumpWorld(window.world());
 }
 
 TEST_F(WindowTest, AScriptPlaysInTheWindowAsTheRunnerPlaysItAndItsBadLinesStopIt) {
@@ -428,7 +535,7 @@ TEST_F(WindowTest, AScriptPlaysInTheWindowAsTheRunnerPlaysItAndItsBadLinesStopIt
         try {
             PlayScript(window, c.script, 1.0 / 60);
             ADD_FAILURE() << "no error for " << c.script;
-        } catch (const headless::ScriptError& e) {
+        } catch (const script::ScriptError& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.problem, 0), 0u) << e.what();
         }
     }
@@ -443,7 +550,9 @@ TEST_F(WindowTest, TheGamesOwnQuitClosesTheWindowAndNoFrameRunsAfterIt) {
     } cases[] = {
         {"MainScene", "frames 3\nback\nframes 3\n", false, true},
         {"Level", "frames 10\nback\nframes 40\n", false, false},
-        {"Level", "frames 10\nback\nframes 3\nback\nframes 3\n", false, true},
+        // Pause and resume: the menu used both presses, neither counts towards the exit.
+        {"Level", "frames 10\nback\nframes 3\nback\nframes 3\n", false, false},
+        {"About", "frames 3\nback\nframes 3\nback\nframes 3\n", false, true},
         {"Level", "frames 10\nback\nframes 3\n", true, true},
     };
     for (const auto& c : cases) {
