@@ -65,7 +65,7 @@ class Player {
 
   private:
     bool Over();
-    void Apply(const ScriptLine& line);
+    void Apply(ScriptLine& line);
     void Do(const Frames& c, const ScriptLine& line);
     void Do(const Step& c, const ScriptLine& line);
     void Do(const Seconds& c, const ScriptLine& line);
@@ -81,7 +81,7 @@ class Player {
     void Do(const Pref& c, const ScriptLine& line);
     void Do(const Clock& c, const ScriptLine& line);
     void Do(const Call& c, const ScriptLine& line);
-    void Do(const Set& c, const ScriptLine& line);
+    void Do(Set& c, const ScriptLine& line);
     void Do(const Quit& c, const ScriptLine& line);
 
     void TapAt(engine::Vec2 screen);

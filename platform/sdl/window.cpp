@@ -26,6 +26,7 @@
 #include "platform/media/touch_router.hpp"
 #include "platform/script/player.hpp"
 #include "platform/script/recorder.hpp"
+#include "platform/script/script_source.hpp"
 #include "platform/sdl/url_opener.hpp"
 
 namespace sdl {
@@ -563,16 +564,9 @@ int Play(const app::Options& options, std::istream* script) {
 int RunWindow(const app::Options& options) {
     return app::ReportingRunErrors([&] {
         // The same launch checks, in the same order and with the same exit codes, as the runner's.
-        std::ifstream scriptFile;
+        std::optional<script::ScriptSource> scriptSource;
         std::istream* script = nullptr;
-        if (!options.script.empty()) {
-            script = &std::cin;
-            if (options.script != "-") {
-                scriptFile.open(options.script);
-                if (!scriptFile) throw app::LaunchError("can't read the script " + options.script);
-                script = &scriptFile;
-            }
-        }
+        if (!options.script.empty()) script = &scriptSource.emplace(options.script).stream();
         if (const auto problem = app::CheckDeviceOptions(options); !problem.empty())
             throw app::LaunchError(problem);
         std::string driver;
