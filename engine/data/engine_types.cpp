@@ -66,7 +66,8 @@ void RegisterEngineTypes(Registry& r) {
         .Field("state", &Animator::state)
         .Field("normalizedTime", &Animator::normalizedTime)
         .Field("playing", &Animator::playing)
-        .Field("parameters", &Animator::parameters);
+        .Field("parameters", &Animator::parameters)
+        .Field("triggers", &Animator::triggers);
     TypeBuilder<ParticleSystem>(r, "ParticleSystem")
         .Field("playing", &ParticleSystem::playing)
         .Field("playOnAwake", &ParticleSystem::playOnAwake)
