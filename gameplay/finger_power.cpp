@@ -451,17 +451,19 @@ void FingerPower::BombChain(GameObject& bomb) {
         }
     }
 
-    // Everything within reach of any of them, each once, in the order found.
+    // Everything within reach of any of them, each once, in the order found: for each bomb in
+    // turn, what it reaches that no bomb before it did, in holder and sibling order.
+    blastPlaces_.clear();
+    for (const auto& c : blastCandidates_)
+        blastPlaces_.push_back({c.x, c.y, !c.listed});
+    reach_.Build(blastPlaces_, kBlastRadius);
     for (std::size_t j = 0; j < listOfBombs.size(); ++j) {
         auto* center = listOfBombs[j].get();
         if (!center) continue;
-        const float x = center->localPosition().x;
-        const float y = center->localPosition().y;
-        for (auto& c : blastCandidates_) {
-            if (c.listed || !WithinReach(c.x, c.y, x, y)) continue;
-            c.listed = true;
-            listOfObjectsThatNeedCallingClickOn.push_back(c.object->ref());
-        }
+        reached_.clear();
+        reach_.Take(center->localPosition().x, center->localPosition().y, WithinReach, reached_);
+        for (const auto i : reached_)
+            listOfObjectsThatNeedCallingClickOn.push_back(blastCandidates_[i].object->ref());
     }
 
     for (const auto& ref : listOfObjectsThatNeedCallingClickOn) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/charconv.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
 
@@ -17,7 +18,7 @@ namespace {
 // A float as the shortest text that reads back the same: 57 prints "57", 2.5 prints "2.5".
 std::string DecimalText(float value) {
     char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    auto result = engine::ShortestChars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 

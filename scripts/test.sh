@@ -8,3 +8,4 @@ tools/check-includes.py
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev
+scripts/test-web.sh

@@ -31,11 +31,7 @@ engine::PrefStore* Store() {
 // An active object by a path of names whose first object may sit anywhere in the scene
 // ("Day3/Image" is the image of the cell named Day3, wherever that cell is).
 engine::GameObject* FindActive(const std::string& path) {
-    const auto slash = path.find('/');
-    auto* first = engine::World::current().Find(path.substr(0, slash));
-    if (!first || slash == std::string::npos) return first;
-    auto* found = first->FindChild(std::string_view(path).substr(slash + 1));
-    return found && found->activeInHierarchy() ? found : nullptr;
+    return engine::World::current().Find(path);
 }
 
 template <class T>

@@ -37,13 +37,7 @@ void GameWorld::Seconds(double seconds) {
 }
 
 engine::GameObject& GameWorld::At(const std::string& path) const {
-    const auto slash = path.find('/');
-    const std::string first = path.substr(0, slash);
-    for (auto* root : world_.Roots()) {
-        if (root->name() != first) continue;
-        if (slash == std::string::npos) return *root;
-        if (auto* found = root->FindChild(path.substr(slash + 1))) return *found;
-    }
+    if (auto* found = world_.FindByPath(path)) return *found;
     throw std::runtime_error("no object at " + path);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,7 @@ class GameObject {
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    void setTag(std::string tag);
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
 
     // Unique for the whole run, never reused: the id the headless dump shows.
@@ -75,7 +76,8 @@ class GameObject {
     void SetAsFirstSibling();
     void SetAsLastSibling();
     int siblingIndex() const;
-    // A direct or deeper descendant by a slash-separated path of names, inactive ones included.
+    // A direct or deeper descendant by a slash-separated path of names, the first child of each
+    // name at each step, inactive ones included.
     GameObject* FindChild(std::string_view path) const;
     bool IsChildOf(const GameObject* ancestor) const;
 
@@ -132,7 +134,7 @@ template <class T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_) {
         if (c->destroyed()) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = ComponentCast<T>(c.get())) return t;
     }
     return nullptr;
 }
@@ -151,7 +153,14 @@ template <class T>
 T* GameObject::AddComponent() {
     auto component = std::make_unique<T>();
     component->hooks_ = HookMaskOf<T>();
+    component->class_ = ComponentClassOf<T>();
     return static_cast<T*>(AddComponent(std::move(component)));
 }
+
+// The object at a slash-separated path of names that starts at one of `roots`: the first root of
+// the path's first name, then the first child of each name at each step, inactive objects
+// included. Null when a step finds none. Every lookup by path from roots walks this way: the
+// scripts' paths, the references in scene data.
+GameObject* FindFromRoots(std::span<GameObject* const> roots, std::string_view path);
 
 }  // namespace engine

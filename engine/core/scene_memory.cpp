@@ -1,6 +1,7 @@
 #include "engine/core/scene_memory.hpp"
 
-#include <memory_resource>
+#include <algorithm>
+#include <array>
 #include <new>
 
 namespace engine {
@@ -19,10 +20,52 @@ constexpr bool kPooled = true;
 constexpr bool kPooled = true;
 #endif
 
-std::pmr::memory_resource& Pools() {
+// Blocks in sizes of 16 bytes up to 1 KiB, each size with its own list of free blocks; a list
+// that runs dry is refilled from a fresh slab. Slabs are kept for the life of the program (what
+// a scene once held, it may hold again). Larger blocks come from the heap.
+class SizePools {
+  public:
+    static constexpr std::size_t kGrain = 16;
+    static constexpr std::size_t kLargest = 1024;
+    static constexpr std::size_t kSlabBytes = 64 * 1024;
+
+    void* Allocate(std::size_t size) {
+        if (size > kLargest) return ::operator new(size);
+        auto& free = free_[SizeClass(size)];
+        if (!free) Refill(SizeClass(size));
+        auto* block = free;
+        free = block->next;
+        return block;
+    }
+
+    void Free(void* block, std::size_t size) noexcept {
+        if (size > kLargest) return ::operator delete(block, size);
+        auto& free = free_[SizeClass(size)];
+        free = new (block) FreeBlock{free};
+    }
+
+  private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    static std::size_t SizeClass(std::size_t size) { return (std::max(size, kGrain) - 1) / kGrain; }
+
+    void Refill(std::size_t sizeClass) {
+        const std::size_t blockBytes = (sizeClass + 1) * kGrain;
+        auto* slab = static_cast<char*>(::operator new(kSlabBytes));
+        auto*& free = free_[sizeClass];
+        for (std::size_t offset = kSlabBytes / blockBytes * blockBytes; offset >= blockBytes;) {
+            offset -= blockBytes;
+            free = new (slab + offset) FreeBlock{free};
+        }
+    }
+
+    std::array<FreeBlock*, kLargest / kGrain> free_{};
+};
+
+SizePools& Pools() {
     // Never destroyed: objects of a world that outlives static destruction still free into it.
-    static auto* pools = new std::pmr::unsynchronized_pool_resource(
-        std::pmr::pool_options{.max_blocks_per_chunk = 256, .largest_required_pool_block = 1024});
+    static auto* pools = new SizePools();
     return *pools;
 }
 
@@ -30,12 +73,12 @@ std::pmr::memory_resource& Pools() {
 
 void* AllocateSceneMemory(std::size_t size) {
     if constexpr (!kPooled) return ::operator new(size);
-    return Pools().allocate(size);
+    return Pools().Allocate(size);
 }
 
 void FreeSceneMemory(void* block, std::size_t size) noexcept {
     if constexpr (!kPooled) return ::operator delete(block, size);
-    Pools().deallocate(block, size);
+    Pools().Free(block, size);
 }
 
 }  // namespace engine

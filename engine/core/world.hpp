@@ -81,9 +81,17 @@ class World {
     void Destroy(Component* component);
     void DontDestroyOnLoad(GameObject* object);
 
-    // Active objects only, like the game's lookups: a name, or a slash-separated path from a root.
+    // The game's lookup, active objects only: a name, or a slash-separated path of names whose
+    // first object may sit anywhere in the scene ("PopUps/PopUpRate" under "Canvas"); the first
+    // match in hierarchy order.
     GameObject* Find(std::string_view path) const;
+    // An object by its place, inactive objects included (scripts, references in scene data): a
+    // slash-separated path of names from a root of the active scene or of the kept objects, the
+    // first match at each step, or "#ID" for the object with that id. Null when there is none.
+    GameObject* FindByPath(std::string_view path) const;
     GameObject* FindWithTag(std::string_view tag) const;
+    // The tag of the camera that shows the game; objects with it are kept at hand, not searched.
+    static constexpr std::string_view kMainCameraTag = "MainCamera";
     // The roots of the active scene followed by the objects kept across loads.
     std::vector<GameObject*> Roots() const;
     GameObject* FindById(std::uint64_t id) const;
@@ -135,13 +143,18 @@ class World {
     // An object's place in that table: small and dense, taken by another object once it is freed.
     static std::uint32_t SlotOf(const GameObject& object) { return object.slot_; }
 
-    // Used by the scene loader: destroys the active scene's objects and templates (not the kept
+  private:
+    friend class GameObject;
+    friend class Component;
+    friend class SceneAssembly;
+
+    // What the scene loader and the scene manager do to the scene as a whole (SceneAssembly
+    // opens them to them): destroys the active scene's objects and templates (not the kept
     // objects) now.
     void ClearScene();
     void AddSceneTemplate(GameObject& object) { sceneTemplates_.push_back(object.ref()); }
     // Moves roots into one of the hidden holders; when the holder is active they wake only once
     // all of them are in place, so that a creation step finds the whole scene.
-    void MoveRoot(GameObject& object, GameObject& holder) { MoveRoots({&object}, holder); }
     void MoveRoots(const std::vector<GameObject*>& roots, GameObject& holder);
     // Frees an object and its subtree at once (loading failures, tear-down).
     void FreeNow(GameObject& object) {
@@ -151,11 +164,10 @@ class World {
     // Runs the creation step of every component in a freshly built subtree (hierarchy order).
     void AwakeTree(GameObject& root);
 
-  private:
-    friend class GameObject;
-    friend class Component;
-
     GameObject* NewObject(std::string name);
+    void NoteMainCameraTag(GameObject& object, bool tagged);
+    GameObject* FirstActiveMainCamera() const;
+    bool ComesFirst(const GameObject& a, const GameObject& b) const;
     template <class Visit>
     GameObject* FirstActive(Visit visit) const;
     void Register(Component& component);
@@ -174,6 +186,10 @@ class World {
                          std::vector<std::pair<const GameObject*, GameObject*>>& map);
 
     std::vector<std::unique_ptr<GameObject>> slots_;
+    std::vector<SlotEntry> slotTable_;  // what references resolve through (see ref.hpp)
+    // Objects tagged kMainCameraTag (the camera is asked for on every touch): the first active
+    // one in hierarchy order is picked among them.
+    std::vector<GameObject*> mainCameraTagged_;
     std::vector<std::uint32_t> freeSlots_;
     std::size_t liveObjects_ = 0;
 

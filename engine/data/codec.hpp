@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/charconv.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
@@ -58,9 +59,9 @@ inline std::string Describe(const Json& j) {
 inline Json FloatJson(float value) {
     if (!std::isfinite(value)) return Json();
     char buffer[32];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    auto end = ShortestChars(buffer, buffer + sizeof buffer, value).ptr;
     double out = 0;
-    std::from_chars(buffer, end, out);
+    NumberFromChars(buffer, end, out);
     return out;
 }
 inline float ReadFloat(const Json& j) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "engine/core/scene_assembly.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
 
@@ -29,14 +30,7 @@ class FileRefs : public RefResolver {
             if (it == ids_.end()) throw CodecError("no object with id '" + reference + "'");
             return it->second;
         }
-        const auto slash = reference.find('/');
-        const auto first = reference.substr(0, slash);
-        for (auto* root : roots_) {
-            if (root->name() != first) continue;
-            if (slash == std::string::npos) return root;
-            if (auto* found = root->FindChild(std::string_view(reference).substr(slash + 1)))
-                return found;
-        }
+        if (auto* found = FindFromRoots(roots_, reference)) return found;
         throw CodecError("no object at '" + reference + "'");
     }
 
@@ -252,12 +246,12 @@ void LoadDocument(World& world, const Json& document, const std::string& label,
     } catch (...) {
         // A refused file leaves nothing behind.
         for (auto* o : builder.built())
-            world.FreeNow(*o);
+            SceneAssembly::FreeNow(world, *o);
         throw;
     }
     for (auto* t : templates)
-        world.AddSceneTemplate(*t);
-    world.MoveRoots(roots, destination);
+        SceneAssembly::AddSceneTemplate(world, *t);
+    SceneAssembly::MoveRoots(world, roots, destination);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class HttpRequest {
 
     std::string url_;
     HttpLimits limits_;
-    void* easy_ = nullptr;  // libcurl's handle while the transfer runs
+    void* easy_ = nullptr;  // the backend's handle of the transfer while it runs
     bool done_ = false;
     bool overLimit_ = false;
     std::string error_;

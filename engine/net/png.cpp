@@ -43,6 +43,22 @@ struct PngHandles {
     ~PngHandles() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
+// The work of Decode that makes C++ objects, each in a frame of its own: a jump back to the
+// setjmp never skips their destructors, and the frame holding the setjmp has no exception
+// cleanups (WebAssembly can't mix the two in one function).
+[[gnu::noinline]] void SayTooLarge(PngJob* job, png_uint_32 width, png_uint_32 height) {
+    job->error = "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels, more than " + std::to_string(job->maxSide) + " on a side";
+}
+
+[[gnu::noinline]] void MakeRows(PngJob* job, png_uint_32 width, png_uint_32 height) {
+    auto& pixels = job->out->rgba;
+    pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    job->rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        job->rows[y] = pixels.data() + static_cast<std::size_t>(y) * width * 4;
+}
+
 // Nothing in this frame outlives a jump back to its setjmp but the plain values it was given.
 bool Decode(PngJob* job, png_structp png, png_infop info) {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -54,8 +70,7 @@ bool Decode(PngJob* job, png_structp png, png_infop info) {
     int depth = 0, colour = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colour, nullptr, nullptr, nullptr);
     if (width == 0 || height == 0 || width > job->maxSide || height > job->maxSide) {
-        job->error = "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                     " pixels, more than " + std::to_string(job->maxSide) + " on a side";
+        SayTooLarge(job, width, height);
         return false;
     }
     // Whatever the file holds, the pixels come out as 8-bit red, green, blue and alpha.
@@ -74,11 +89,7 @@ bool Decode(PngJob* job, png_structp png, png_infop info) {
         job->error = "the pixels can't be read as RGBA";
         return false;
     }
-    auto& pixels = job->out->rgba;
-    pixels.resize(static_cast<std::size_t>(width) * height * 4);
-    job->rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        job->rows[y] = pixels.data() + static_cast<std::size_t>(y) * width * 4;
+    MakeRows(job, width, height);
     png_read_image(png, job->rows.data());
     png_read_end(png, nullptr);
     job->out->width = static_cast<int>(width);

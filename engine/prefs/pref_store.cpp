@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -13,6 +12,8 @@
 
 #include <pwd.h>
 #include <unistd.h>
+
+#include "engine/core/bit_cast.hpp"
 
 namespace engine {
 
@@ -85,7 +86,7 @@ std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
 bool SameValue(const PrefStore::Value& a, const PrefStore::Value& b) {
     if (a.index() != b.index()) return false;
     if (const float* fa = std::get_if<float>(&a)) {
-        return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
+        return BitCast<uint32_t>(*fa) == BitCast<uint32_t>(std::get<float>(b));
     }
     return a == b;
 }
@@ -306,7 +307,7 @@ PrefStore::OpenResult PrefStore::LoadRows(std::string& problem) {
         } else if (kind == kKindFloat && type == SQLITE_INTEGER) {
             const sqlite3_int64 v = sqlite3_column_int64(row, 2);
             if (v >= 0 && v <= UINT32_MAX) {
-                value = std::bit_cast<float>(static_cast<uint32_t>(v));
+                value = BitCast<float>(static_cast<uint32_t>(v));
             }
         } else if (kind == kKindString && type == SQLITE_TEXT) {
             value = std::string(ColumnText(row, 2));
@@ -522,7 +523,7 @@ void PrefStore::Commit() {
         } else if (const float* f = std::get_if<float>(&it->second)) {
             sqlite3_bind_text64(stmt, 2, kKindFloat.data(), kKindFloat.size(), nullptr,
                                 SQLITE_UTF8);
-            sqlite3_bind_int64(stmt, 3, std::bit_cast<uint32_t>(*f));
+            sqlite3_bind_int64(stmt, 3, BitCast<uint32_t>(*f));
         } else {
             const std::string& s = std::get<std::string>(it->second);
             sqlite3_bind_text64(stmt, 2, kKindString.data(), kKindString.size(), nullptr,

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/scene_assembly.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/loader.hpp"
 
@@ -95,7 +96,7 @@ void SceneManager::LoadSceneNow(int index) {
 
 void SceneManager::PlaceScene(int index) {
     CheckIndex(index);
-    world_.ClearScene();
+    SceneAssembly::ClearScene(world_);
     LoadSceneFile(world_, scenes_[static_cast<std::size_t>(index)].file);
     activeIndex_ = index;
     activeName_ = scenes_[static_cast<std::size_t>(index)].name;

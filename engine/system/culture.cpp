@@ -5,6 +5,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "engine/core/charconv.hpp"
+
 namespace engine {
 
 namespace {
@@ -250,8 +252,7 @@ std::string FormatDouble(const Culture& culture, double value, int significantDi
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? f.negativeSign + "Infinity" : "Infinity";
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::general, significantDigits);
+    const auto result = GeneralChars(buffer, buffer + sizeof buffer, value, significantDigits);
     std::string text(buffer, result.ptr);
     for (auto& c : text) {
         if (c == 'e') c = 'E';
@@ -310,7 +311,7 @@ std::optional<double> ParseDouble(const Culture& culture, std::string_view text)
     if (at != text.size()) return std::nullopt;
     double value = 0;
     const auto result =
-        std::from_chars(invariant.data(), invariant.data() + invariant.size(), value);
+        NumberFromChars(invariant.data(), invariant.data() + invariant.size(), value);
     if (result.ec != std::errc() || result.ptr != invariant.data() + invariant.size()) {
         return std::nullopt;
     }

@@ -13,18 +13,9 @@ class SceneRefs : public RefResolver {
   public:
     explicit SceneRefs(World& world) : world_(world) {}
     GameObject* Resolve(const std::string& reference) const override {
-        GameObject* found = nullptr;
-        if (!reference.empty() && reference[0] == '#') {
-            std::uint64_t id = 0;
-            for (std::size_t i = 1; i < reference.size(); ++i) {
-                const char c = reference[i];
-                if (c < '0' || c > '9') throw CodecError("no object at '" + reference + "'");
-                id = id * 10 + static_cast<std::uint64_t>(c - '0');
-            }
-            found = world_.FindById(id);
-        } else {
-            found = world_.Find(reference);
-        }
+        // "#ID" by its id, a name or path as the game's own lookups find it.
+        const bool byId = !reference.empty() && reference[0] == '#';
+        GameObject* found = byId ? world_.FindByPath(reference) : world_.Find(reference);
         if (!found) throw CodecError("no object at '" + reference + "'");
         return found;
     }

@@ -39,6 +39,7 @@ Labels::Labels(const Canvas& canvas) : canvas_(canvas) {
                            TTF_GetError());
         fontPixels_[i] = 32;
         TTF_SetFontHinting(fonts_[i], TTF_HINTING_LIGHT);
+        TTF_SetFontDirection(fonts_[i], TTF_DIRECTION_LTR);
     }
     if (!fonts_[0] && !fonts_[1])
         throw RunError(std::string("no font: the game needs ") + kFontFiles[0] +
@@ -76,9 +77,18 @@ TTF_Font* Labels::FontFor(const std::string& text) const {
     return fonts_[0];
 }
 
+void Labels::ShapeAs(std::size_t which, const std::string& text) {
+    const bool latin = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (latin == shapedLatin_[which]) return;
+    TTF_SetFontScriptName(fonts_[which], latin ? "Latn" : "Zyyy");
+    shapedLatin_[which] = latin;
+}
+
 void Labels::Render(Label& label) {
     TTF_Font* font = FontFor(label.text);
     const std::size_t which = font == fonts_[0] ? 0 : 1;
+    ShapeAs(which, label.text);
     if (fontPixels_[which] != label.pixels) {
         TTF_SetFontSize(font, label.pixels);
         fontPixels_[which] = label.pixels;

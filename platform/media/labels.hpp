@@ -51,6 +51,9 @@ class Labels {
     static void Release(Label& label);
 
     TTF_Font* FontFor(const std::string& text) const;
+    // Plain ASCII text is shaped as Latin script: left to SDL_ttf's own guess, DejaVu's kerning
+    // is left out ("AV" at 128 px: 198 pixels wide, 189 with it). Other text keeps the guess.
+    void ShapeAs(std::size_t which, const std::string& text);
     void Render(Label& label);
     Texture RenderWhite(TTF_Font* font, const std::string& text, Uint32 wrap) const;
 
@@ -58,6 +61,7 @@ class Labels {
     std::array<std::string, kFonts> fontBytes_;
     std::array<TTF_Font*, kFonts> fonts_{};
     std::array<int, kFonts> fontPixels_{};
+    std::array<bool, kFonts> shapedLatin_{};
     bool ttfStarted_ = false;
     std::unordered_map<std::uint64_t, Label> labels_;  // by the label's component serial
 };

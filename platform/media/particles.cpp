@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <numbers>
 
 #include "engine/anim/animator.hpp"
+#include "engine/core/bit_cast.hpp"
 #include "platform/media/sprites.hpp"
 
 namespace media {
@@ -49,7 +49,7 @@ void Particles::Draw(const engine::ParticleSystem& system, const engine::Vec3& p
     const bool white =
         system.color.r >= 0.99f && system.color.g >= 0.99f && system.color.b >= 0.99f;
     std::uint64_t seed = system.serial();
-    seed = seed * 31 + std::bit_cast<std::uint32_t>(system.startedAt);
+    seed = seed * 31 + engine::BitCast<std::uint32_t>(system.startedAt);
     for (int i = 0; i < count; ++i) {
         const std::uint32_t bits = Mix(seed, static_cast<std::uint64_t>(i));
         const float angle = 2.0f * std::numbers::pi_v<float> *

@@ -1,6 +1,5 @@
 #include "platform/script/player.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <type_traits>
 
@@ -20,36 +19,6 @@ namespace script {
 using engine::GameObject;
 using Json = nlohmann::json;
 using Kind = app::InputEvent::Kind;
-
-GameObject* FindByPath(const engine::World& world, const std::string& path) {
-    if (!path.empty() && path[0] == '#') {
-        std::uint64_t id = 0;
-        const char* end = path.data() + path.size();
-        const auto [at, error] = std::from_chars(path.data() + 1, end, id);
-        if (error != std::errc{} || at != end) return nullptr;
-        return world.FindById(id);
-    }
-    const auto names = SplitPath(path);
-    if (names.empty()) return nullptr;
-    GameObject* found = nullptr;
-    for (auto* root : world.Roots()) {
-        if (root->name() == names[0]) {
-            found = root;
-            break;
-        }
-    }
-    for (std::size_t i = 1; found && i < names.size(); ++i) {
-        GameObject* next = nullptr;
-        for (auto* c = found->firstChild(); c; c = c->nextSibling()) {
-            if (c->name() == names[i]) {
-                next = c;
-                break;
-            }
-        }
-        found = next;
-    }
-    return found;
-}
 
 namespace {
 
@@ -171,7 +140,7 @@ void Player::Do(const TapObject& c, const ScriptLine& line) {
 }
 
 void Player::Do(const Click& c, const ScriptLine& line) {
-    auto* object = FindByPath(session_.world(), c.path);
+    auto* object = session_.world().FindByPath(c.path);
     auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
     if (!button) throw ScriptError(line.number, "no button at path '" + c.path + "'", line.text);
     // As a pointer at the button's centre: whatever is drawn over it and takes the pointer there
@@ -317,7 +286,7 @@ Trace& Player::NeedTrace(const ScriptLine& line) {
 }
 
 GameObject* Player::Resolve(const std::string& path, const ScriptLine& line) const {
-    GameObject* found = FindByPath(session_.world(), path);
+    GameObject* found = session_.world().FindByPath(path);
     if (!found) throw ScriptError(line.number, "no object at path '" + path + "'", line.text);
     return found;
 }

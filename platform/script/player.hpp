@@ -25,11 +25,6 @@ struct Frame {
     std::vector<app::InputEvent> input;
 };
 
-// The object at a script's PATH: slash-separated names from a root of the active scene or of the
-// kept objects (the first match at each step, inactive objects included), or `#ID` for the object
-// with that dump id. Null when there is none.
-engine::GameObject* FindByPath(const engine::World& world, const std::string& path);
-
 // Plays a script against a game session, the same way in every backend. Each line means this:
 //
 // - `frames N` runs N frames of the run's step (--dt); `step DT` runs one frame of DT seconds;

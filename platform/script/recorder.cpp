@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <variant>
 
+#include "engine/core/charconv.hpp"
 #include "engine/prefs/pref_store.hpp"
 
 namespace script {
@@ -102,7 +103,7 @@ void Recorder::Input(const app::InputEvent& event) {
 void Recorder::Step(double dt) {
     // The shortest text that reads back as the same double: the replay's frame is this frame.
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text - 1, dt).ptr;
+    const auto end = engine::ShortestChars(text, text + sizeof text - 1, dt).ptr;
     *end = '\0';
     std::fprintf(out_, "step %s\n", text);
     if (++unflushed_ >= kFlushEvery) {

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/core/charconv.hpp"
+
 namespace script {
 
 ScriptError::ScriptError(int line_number, const std::string& problem, std::string_view text)
@@ -54,7 +56,7 @@ std::optional<long long> ToInt(std::string_view s) {
 // Finite numbers only: from_chars would also take "inf" and "nan".
 std::optional<double> ToNumber(std::string_view s) {
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    const auto [end, ec] = engine::NumberFromChars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(value)) {
         return std::nullopt;
     }

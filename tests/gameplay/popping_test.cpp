@@ -6,6 +6,7 @@
 
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/core/scene_assembly.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
@@ -388,7 +389,7 @@ TEST_F(Popping, TouchesPopNothingWhileTheGameIsPausedOrOver) {
 TEST_F(Popping, MissingPartsStopAPopWithoutHarmingTheNextFrame) {
     // Floating texts without their label, a balloon without its Baloon component.
     for (const auto& e : m.addPointsAnimationsPool)
-        game.world().FreeNow(*e->child(0)->child(0));
+        engine::SceneAssembly::FreeNow(game.world(), *e->child(0)->child(0));
     auto& broken = Place(game::kPlain, -300, 0);
     game.world().Destroy(broken.GetComponent<Baloon>());
     auto& fine = Place(game::kPlain, 300, 0);

@@ -107,12 +107,7 @@ class ServicesWorld {
     }
     engine::GameObject& At(const std::string& path) const {
         if (auto* found = world_->Find(path)) return *found;
-        for (auto* root : world_->Roots()) {
-            const auto slash = path.find('/');
-            if (root->name() != path.substr(0, slash)) continue;
-            if (slash == std::string::npos) return *root;
-            if (auto* found = root->FindChild(path.substr(slash + 1))) return *found;
-        }
+        if (auto* found = world_->FindByPath(path)) return *found;
         throw std::runtime_error("no object at " + path);
     }
     // Reopens the store from its file, as the next start of the app would.

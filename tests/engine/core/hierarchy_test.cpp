@@ -198,6 +198,75 @@ TEST_F(Hierarchy, FindSeesActiveObjectsOnly) {
     EXPECT_NE(world.Find("Root/Hidden/Inner"), nullptr) << "found again once active";
 }
 
+TEST_F(Hierarchy, TheMainCameraIsTheFirstActiveObjectSoTaggedInHierarchyOrder) {
+    constexpr const char* kTag = "MainCamera";
+    auto* stage = Make("Stage");
+    auto* rig = Make("Rig", stage);
+    auto* deep = Make("Deep", rig);
+    auto* later = Make("Later", stage);
+    auto* kept = Make("Kept");
+    world.DontDestroyOnLoad(kept);
+    auto* proto = Make("Proto", &world.templateRoot());
+    for (auto* o : {kept, later, deep, proto})  // tagged out of hierarchy order
+        o->setTag(kTag);
+    EXPECT_EQ(world.FindWithTag(kTag), deep) << "the scene's objects before the kept ones";
+
+    rig->SetActive(false);
+    EXPECT_EQ(world.FindWithTag(kTag), later) << "an object under an inactive one is skipped";
+    rig->SetActive(true);
+    deep->setTag("Untagged");
+    EXPECT_EQ(world.FindWithTag(kTag), later);
+    rig->setTag(kTag);
+    EXPECT_EQ(world.FindWithTag(kTag), rig);
+
+    auto* copy = world.Instantiate(*proto);  // a copy keeps the tag, after the scene's objects
+    world.Destroy(rig);
+    world.Destroy(later);
+    Frames(1);
+    EXPECT_EQ(world.FindWithTag(kTag), copy) << "destroyed objects are gone; the copy is first";
+    world.Destroy(copy);
+    Frames(1);
+    EXPECT_EQ(world.FindWithTag(kTag), kept);
+    kept->SetActive(false);
+    EXPECT_EQ(world.FindWithTag(kTag), nullptr) << "templates are never found";
+}
+
+TEST_F(Hierarchy, FindByPathWalksFromTheRootsFirstMatchAtEachStepInactiveIncluded) {
+    auto* root = Make("Root");
+    auto* panel = Make("Panel", root);
+    auto* hidden = Make("Hidden", panel);
+    auto* inner = Make("Inner", hidden);
+    hidden->SetActive(false);
+    // Two siblings of one name: only the first is walked, though the second has the child.
+    Make("Twin", root);
+    auto* second = Make("Twin", root);
+    Make("Only", second);
+    auto* kept = Make("Kept");
+    world.DontDestroyOnLoad(kept);
+    auto* badge = Make("Badge", kept);
+    Make("Proto", &world.templateRoot());
+
+    const std::string id = "#" + std::to_string(inner->id());
+    const struct {
+        std::string path;
+        GameObject* expected;
+    } cases[] = {
+        {"Root", root},
+        {"Root/Panel/Hidden/Inner", inner},  // inactive objects are found
+        {"Panel", nullptr},                  // a path starts at a root
+        {"Root/Twin/Only", nullptr},         // the first Twin has no Only
+        {"Kept/Badge", badge},
+        {"Proto", nullptr},  // templates are never found
+        {id, inner},
+        {"#0", nullptr},
+        {"#12x", nullptr},
+        {"Root/", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(world.FindByPath(c.path), c.expected) << c.path;
+}
+
 TEST_F(Hierarchy, RefsReadEmptyOnceTheDestroyTakesEffect) {
     struct Case {
         const char* what;

@@ -1,0 +1,112 @@
+// The game in a real browser: headless chromium against the served build.
+//   PUFTERIN_SITE=build/web/platform/web/site PUFTERIN_GAME=build/dev/app/pufterin node --test
+import assert from "node:assert/strict";
+import {after, before, test} from "node:test";
+
+import {dump, find, frames, headless, openGame, play, realFrames, startBrowser, toPage, waitForScene} from "./browser.mjs";
+
+let run;
+before(async () => { run = await startBrowser(); });
+after(async () => { await run.close(); });
+
+const levelOf = (d) => find(d, "LevelManager").components.LevelManager;
+
+test("the page plays the intro and the splash and comes to the main menu", async () => {
+    const {page, log} = await openGame(run.browser, run.site);
+    await waitForScene(page, "MainScene");
+    const d = await dump(page);
+    assert.equal(d.screen[0] * 16, d.screen[1] * 9, "a 9:16 screen");
+    assert.ok(find(d, "SoundButton"), "the menu's sound switch is there");
+    assert.ok(log.some((l) => /first frame \d+ ms/.test(l)), log.join("\n"));
+    assert.ok(!log.some((l) => /page error|Aborted/.test(l)), log.join("\n"));
+    await page.close();
+});
+
+test("ten fingers landing in one frame on ten balloons score what the headless runner scores", async () => {
+    const seed = "7", warmup = 150;
+    const {page, cdp} = await openGame(run.browser, run.site, {seed, scene: "Level"}, {hand: true});
+    // A balloon every 50 ms, so that the screen holds ten and more.
+    const spawn = ["minBaloonSpawnTime", "maxBaloonSpewnTime"].map((f) => `set LevelManager LevelManager.${f} 0.05`);
+    // (state lines take effect in the next frame: in the same script as the frames)
+    await play(page, [...spawn, `frames ${warmup}`].join("\n"));
+    const before = await dump(page);
+    // Ten balloons well inside the screen, each a finger's width from the others.
+    const [w, h] = before.screen;
+    const targets = [];
+    for (const b of find(before, "baloonsHolder").children) {
+        const [x, y] = b.screen.map((v) => Math.round(v / 2) * 2);
+        if (!b.active || x < 60 || x > w - 60 || y < 200 || y > h - 200) continue;
+        if (targets.every(([tx, ty]) => Math.hypot(tx - x, ty - y) > 90)) targets.push([x, y]);
+        if (targets.length === 10) break;
+    }
+    assert.equal(targets.length, 10, "ten balloons on the screen after " + warmup + " frames");
+
+    const points = [];
+    for (const [i, t] of targets.entries()) points.push({...(await toPage(page, t)), id: i, radiusX: 1, radiusY: 1, force: 1});
+    await cdp.send("Input.dispatchTouchEvent", {type: "touchStart", touchPoints: points});
+    await frames(page, 1);
+    await cdp.send("Input.dispatchTouchEvent", {type: "touchEnd", touchPoints: []});
+    await frames(page, 1);
+    const browserLevel = levelOf(await dump(page));
+
+    const script = [...spawn, `frames ${warmup}`, ...targets.map(([x, y], i) => `touch ${i} down ${x} ${y}`), "frames 1",
+                    ...targets.map((_, i) => `touch ${i} up`), "frames 1", "dump LevelManager"].join("\n");
+    const trace = headless(["--seed", seed, "--scene", "Level"], script + "\n");
+    const runnerLevel = trace.filter((e) => e.event === "dump").pop().objects[0].components.LevelManager;
+
+    assert.ok(browserLevel.pointsScored > levelOf(before).pointsScored, "the touches popped balloons");
+    assert.equal(browserLevel.pointsScored, runnerLevel.pointsScored);
+    await page.close();
+});
+
+test("the page hidden and shown again: the game pauses and stays paused", async () => {
+    const {page} = await openGame(run.browser, run.site, {seed: "3", scene: "Level"});
+    await waitForScene(page, "Level");
+    assert.equal((await dump(page)).statics.LevelManager.gamePaused, false);
+
+    // Another tab in front hides the game's page; bringing it back shows it.
+    const other = await run.browser.newPage();
+    await other.bringToFront();
+    await page.waitForFunction(() => document.hidden);
+    await page.bringToFront();
+    await page.waitForFunction(() => !document.hidden);
+    await other.close();
+    await realFrames(page, 30);
+
+    const d = await dump(page);
+    assert.equal(d.statics.LevelManager.gamePaused, true);
+    assert.equal(d.timeScale, 0);
+    assert.ok(find(d, "PopUpPause").active, "the pause popup is up");
+    await page.close();
+});
+
+test("the sound switch turned off stays off after a reload", async () => {
+    const {page} = await openGame(run.browser, run.site, {scene: "MainScene"});
+    await waitForScene(page, "MainScene");
+    const prefs = async () => (await play(page, "prefs")).pop().values;
+    // The menu's switch and the picture its icon shows.
+    const soundState = async () => {
+        const button = find(await dump(page), "SoundButton");
+        return {screen: button.screen, icon: button.children.find((c) => c.name === "Icon").components};
+    };
+    const on = await soundState();
+    assert.equal((await prefs()).SoundOn, 1);
+    // The switch pressed as a finger would, at its place on the screen.
+    const at = await toPage(page, on.screen);
+    const cdp = await page.createCDPSession();
+    await cdp.send("Input.dispatchTouchEvent", {type: "touchStart", touchPoints: [{...at, id: 1}]});
+    await cdp.send("Input.dispatchTouchEvent", {type: "touchEnd", touchPoints: []});
+    await page.waitForFunction(() => JSON.parse(Module.ccall("pufterin_play", "string", ["string"],
+                               ["prefs\n"])).values.SoundOn === 0, {timeout: 10000, polling: 50});
+    // Stored in IndexedDB before the page goes (a player's reload comes later than this).
+    await page.waitForFunction(() => !pufterinPage.saves.pending && pufterinPage.saves.stored > 0);
+    const off = await soundState();
+    assert.notDeepEqual(off.icon, on.icon, "the switch shows the sound off");
+
+    await page.reload({waitUntil: "load"});
+    await page.waitForFunction(() => window.Module && Module.calledRun, {timeout: 60000});
+    await waitForScene(page, "MainScene");
+    assert.equal((await prefs()).SoundOn, 0);
+    assert.deepEqual((await soundState()).icon, off.icon);
+    await page.close();
+});
