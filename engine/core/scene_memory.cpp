@@ -77,7 +77,8 @@ void* AllocateSceneMemory(std::size_t size) {
 }
 
 void FreeSceneMemory(void* block, std::size_t size) noexcept {
-    if constexpr (!kPooled) return ::operator delete(block, size);
+    // Unsized: clang provides the sized form only with -fsized-deallocation.
+    if constexpr (!kPooled) return ::operator delete(block);
     Pools().Free(block, size);
 }
 
