@@ -138,8 +138,7 @@ int Run(const app::Options& options, std::istream* scriptOverride, std::ostream*
         std::istream* script = scriptOverride;
         if (!script && !options.script.empty())
             script = &scriptSource.emplace(options.script).stream();
-        if (const auto problem = app::CheckDeviceOptions(options); !problem.empty())
-            throw app::LaunchError(problem);
+        app::RequireUsableDevice(options);
         return Play(options, script, *trace);
     });
 }

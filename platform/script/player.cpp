@@ -1,6 +1,7 @@
 #include "platform/script/player.hpp"
 
 #include <cmath>
+#include <iostream>
 #include <type_traits>
 
 #include "engine/core/world.hpp"
