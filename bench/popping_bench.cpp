@@ -136,4 +136,6 @@ void BM_BombBlast(benchmark::State& state) {
 POPPING_BENCHMARK(BM_TenFingersOverAStack);
 POPPING_BENCHMARK(BM_TenFingersOverAField);
 POPPING_BENCHMARK(BM_BombBlast);
+// The chain that grows with what it reaches: 4,000 things, 400 of them bombs.
+BENCHMARK(BM_BombBlast)->Arg(4000)->Iterations(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

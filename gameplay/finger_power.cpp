@@ -34,6 +34,16 @@ engine::Animator* AnimatorOf(const GameObject* object) {
     return object ? object->GetComponent<engine::Animator>() : nullptr;
 }
 
+// The part of a popped balloon that its inner-balloon release works on: the first child that is
+// not the body. The body's removal (0.1 s) and the release (0.17 s) can come due in one long
+// frame, and then either may resume first: the body may still be child 0, due for removal or not.
+GameObject* FirstPartBesideTheBody(const GameObject& root) {
+    for (auto* c = root.firstChild(); c; c = c->nextSibling()) {
+        if (!c->destroyPending() && c->tag() != "PointBaloon") return c;
+    }
+    return nullptr;
+}
+
 void Sound(const char* name) {
     SoundManager::PlaySound(name);
 }
@@ -206,10 +216,11 @@ void FingerPower::MoveTheClock(GameObject& root, bool gained, bool showText) {
 
 engine::Sequence FingerPower::ChangeParentForInnerBallonsToBaloonsHolder(engine::ObjectRef baloon) {
     co_await engine::WaitForSeconds(kReleaseDelay);
-    // By now the body's removal has taken effect: child 0 is the group, holding the container.
+    // By now the body is removed (or its removal is due in this frame): the first other part is
+    // the group, holding the container.
     auto* root = baloon.get();
     if (!root) co_return;
-    auto* group = root->child(0);
+    auto* group = FirstPartBesideTheBody(*root);
     auto* container = group ? group->child(0) : nullptr;
     if (!container) co_return;
     if (auto* animator = AnimatorOf(container)) {
@@ -451,17 +462,19 @@ void FingerPower::BombChain(GameObject& bomb) {
         }
     }
 
-    // Everything within reach of any of them, each once, in the order found.
+    // Everything within reach of any of them, each once, in the order found: for each bomb in
+    // turn, what it reaches that no bomb before it did, in holder and sibling order.
+    blastPlaces_.clear();
+    for (const auto& c : blastCandidates_)
+        blastPlaces_.push_back({c.x, c.y, !c.listed});
+    reach_.Build(blastPlaces_, kBlastRadius);
     for (std::size_t j = 0; j < listOfBombs.size(); ++j) {
         auto* center = listOfBombs[j].get();
         if (!center) continue;
-        const float x = center->localPosition().x;
-        const float y = center->localPosition().y;
-        for (auto& c : blastCandidates_) {
-            if (c.listed || !WithinReach(c.x, c.y, x, y)) continue;
-            c.listed = true;
-            listOfObjectsThatNeedCallingClickOn.push_back(c.object->ref());
-        }
+        reached_.clear();
+        reach_.Take(center->localPosition().x, center->localPosition().y, WithinReach, reached_);
+        for (const auto i : reached_)
+            listOfObjectsThatNeedCallingClickOn.push_back(blastCandidates_[i].object->ref());
     }
 
     for (const auto& ref : listOfObjectsThatNeedCallingClickOn) {

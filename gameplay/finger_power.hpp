@@ -5,6 +5,7 @@
 #include "engine/core/component.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/sequence/sequence.hpp"
+#include "gameplay/reach_grid.hpp"
 
 namespace engine {
 class Registry;
@@ -80,6 +81,9 @@ class FingerPower : public engine::Component {
         bool listed;  // a bomb that goes off, or already reached
     };
     std::vector<BlastCandidate> blastCandidates_;  // reused between blasts
+    std::vector<ReachGrid::Place> blastPlaces_;
+    ReachGrid reach_;
+    std::vector<std::uint32_t> reached_;
 };
 
 // The handler of finger `Index`.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Fails when a folder includes a header of a folder it may not (the layers of the README's table).
 
-    tools/check-includes.py          # from anywhere in the repository
+    tools/check-includes.py               # the repository this script is in
+    tools/check-includes.py --root DIR    # another tree laid out the same way
 
 Arrows point down only: the engine includes no game folder, no app/ and no platform/; the game's
 components include the engine and each other as the build graph allows, never app/ or platform/;
@@ -10,11 +11,12 @@ session interface and platform/script/ (and the SDL ones platform/media/), never
 and never a game folder.
 """
 
+import argparse
 import pathlib
 import re
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+REPOSITORY = pathlib.Path(__file__).resolve().parent.parent
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 # What app/ offers a backend: the session and what it hands over. The rest of app/ (the list of
@@ -65,11 +67,14 @@ def allowed(source, header):
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", type=pathlib.Path, default=REPOSITORY)
+    root = parser.parse_args().root.resolve()
     problems = []
-    for file in sorted(ROOT.rglob("*")):
+    for file in sorted(root.rglob("*")):
         if file.suffix not in (".cpp", ".hpp", ".h") or not file.is_file():
             continue
-        source = file.relative_to(ROOT).as_posix()
+        source = file.relative_to(root).as_posix()
         if source.startswith("build/") or "/build/" in source:
             continue
         for number, line in enumerate(file.read_text(errors="replace").splitlines(), 1):

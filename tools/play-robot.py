@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
-"""Writes a headless-runner script of random but plausible play, the same one for the same seed.
+"""Plays the headless game at random but plausibly, the same way for the same seed and game.
 
-    tools/play-robot.py --seed 7 --seconds 90 > play.txt
-    pufterin --headless --prefs scratch.db --script play.txt
+    tools/play-robot.py --seed 7 --seconds 90 --script play.txt --trace play.jsonl -- \
+        pufterin --headless --seed 7 --prefs scratch.db
 
-The robot can't see the game, so it only does what is valid whatever state the game is in: it
-keeps its own idea of the scene it is in, and it changes scene only through moves that land in
-one known scene. Two presses of the back key within three seconds quit the app, and one in the
-main menu quits it too, so the robot keeps its presses apart and never presses back in the menu.
+The robot starts the game with `--script -` and writes its lines to it as it goes; the game's
+trace goes to --trace, the lines it was sent to --script (played again, they replay the run).
+Before each move the robot reads the scene the game is in from a small dump, so a move the game
+rightly ignored (a pause while a popup is still closing, say) never leaves it playing one scene
+while the game is in another. Two presses of the back key within three seconds quit the app, and
+one in the main menu quits it too, so the robot keeps its presses apart and never presses back in
+the menu.
 """
 
 import argparse
+import json
+import queue
 import random
+import subprocess
 import sys
+import threading
 
 SCREEN_W, SCREEN_H = 1080, 1920
 DT = 1.0 / 60.0
@@ -35,24 +42,76 @@ WALL_ITEMS = 4
 # The start picture of the cross-promotion covers the menu when the feed has one; its buttons
 # take no touch under it, so the robot closes it first (a click on a closed one does nothing).
 START_PICTURE_CLOSE = "Canvas/PopUps/PopUpInterstitial/AnimationHolder/Body/ContentHolder/CloseButton"
+# A small object kept across scenes: a dump of it tells the scene at the cost of a few fields.
+PROBE = "GlobalVariables"
+SETTLE = 0.5  # how long to wait while the game is between its menu and its Level
+
+
+class Game:
+    """The game, playing the lines it is sent; its trace is copied to a file as it comes."""
+
+    def __init__(self, command, script_path, trace_path):
+        self.process = subprocess.Popen(command + ["--script", "-"], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.script = open(script_path, "w")
+        self.dumps = queue.Queue()
+        self.pending_dumps = 0
+        self.reader = threading.Thread(target=self._read, args=(trace_path,), daemon=True)
+        self.reader.start()
+
+    def _read(self, trace_path):
+        with open(trace_path, "w") as trace:
+            for line in self.process.stdout:
+                trace.write(line)
+                if '"event":"dump"' in line:
+                    self.dumps.put(json.loads(line))
+        self.dumps.put(None)  # the game has ended
+
+    def send(self, line):
+        self.script.write(line + "\n")
+        if line.startswith("dump"):
+            self.pending_dumps += 1
+        try:
+            self.process.stdin.write(line + "\n")
+            self.process.stdin.flush()
+        except BrokenPipeError:
+            raise SystemExit(f"the game ended before the line: {line}")
+
+    def scene(self):
+        """The scene the game is in now, after every line sent so far."""
+        self.send(f"dump {PROBE}")
+        event = None
+        while self.pending_dumps > 0:
+            event = self.dumps.get()
+            if event is None:
+                raise SystemExit("the game ended while the robot asked for its scene")
+            self.pending_dumps -= 1
+        return event["scene"]
+
+    def finish(self):
+        self.process.stdin.close()
+        status = self.process.wait()
+        self.reader.join()
+        self.script.close()
+        return status
 
 
 class Robot:
-    def __init__(self, seed, seconds):
+    def __init__(self, seed, seconds, game):
         self.rng = random.Random(seed)
         self.total = seconds
-        self.lines = [f"# play robot, seed {seed}, {seconds:g} s of game time"]
+        self.game = game
+        self.say(f"# play robot, seed {seed}, {seconds:g} s of game time")
         self.t = 0.0
         self.next_dump = DUMP_EVERY
         self.last_back = -100.0
-        self.scene = "menu"
         # Unpaused play since the Level (re)started; balloons are surely there from 2 s on,
         # and the countdown surely still runs until 25 s even with a few lost seconds.
         self.play = 0.0
 
     # Output.
     def say(self, line):
-        self.lines.append(line)
+        self.game.send(line)
 
     def passed(self, seconds, playing):
         self.t += seconds
@@ -103,8 +162,6 @@ class Robot:
         if move == "play":
             self.say(f"click {MENU}PlayButton")
             self.frames(2)
-            self.scene = "level"
-            self.play = 0.0
         elif move == "settings":
             self.say(f"click {MENU}SettingsButton")
             self.wait(self.rng.uniform(0.5, 2))
@@ -120,6 +177,8 @@ class Robot:
             self.say(f"click {MENU}AboutButton")
             self.frames(2)
             self.wait(self.rng.uniform(0.5, 3))
+            if self.game.scene() != "About":
+                return
             if self.rng.random() < 0.4:
                 self.say(f"click {ABOUT}SoundButton")
                 self.wait(0.5)
@@ -236,31 +295,47 @@ class Robot:
         self.say(f"click {OVER}{button}")
         self.frames(2)
         self.wait(1.0)
-        if button == "HomeButton":
-            self.scene = "menu"
-            self.close_start_picture()
-        else:
+        if button == "RestartButton":
             self.play = 0.0
 
     def run(self):
         self.wait(MENU_WAIT)
-        self.close_start_picture()
+        was = None
         while self.t < self.total:
-            if self.scene == "menu":
+            scene = self.game.scene()
+            if scene == "MainScene":
+                if was != scene:
+                    self.close_start_picture()
                 self.menu_move()
-            else:
+            elif scene == "Level":
+                if was != scene:
+                    self.play = 0.0
                 self.level_move()
+            elif scene == "About":
+                self.say(f"click {ABOUT}BackButton")
+                self.frames(2)
+            else:
+                self.wait(SETTLE)  # on the way between scenes
+            was = scene
         self.say("dump")
         self.say("prefs")
-        return "\n".join(self.lines) + "\n"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--seed", type=int, required=True)
     parser.add_argument("--seconds", type=float, required=True, help="length in game seconds")
+    parser.add_argument("--script", required=True, help="where to write the lines sent")
+    parser.add_argument("--trace", required=True, help="where to write the game's trace")
+    parser.add_argument("game", nargs="+", help="the game's command line, after --")
     args = parser.parse_args()
-    sys.stdout.write(Robot(args.seed, args.seconds).run())
+    game = Game(args.game, args.script, args.trace)
+    try:
+        Robot(args.seed, args.seconds, game).run()
+    finally:
+        status = game.finish()
+    if status != 0:
+        sys.exit(f"the game failed (exit {status}) on {args.script}")
 
 
 if __name__ == "__main__":

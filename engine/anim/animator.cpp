@@ -114,6 +114,9 @@ void Animator::SetBool(const std::string& name, bool value) {
     parameters[name] = value;
     if (!transitions.is_array()) return;
     for (const auto& t : transitions) {
+        // Scene data is checked when it loads; a transition set later that is no object is
+        // no transition.
+        if (!t.is_object()) continue;
         if (t.value("parameter", "") == name && t.value("value", false) == value) {
             Play(t.value("state", ""), 0, 0);
             return;

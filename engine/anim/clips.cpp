@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/data/codec.hpp"
+
 namespace engine {
 
 namespace {
@@ -17,6 +19,53 @@ std::optional<AnimationClips::Property> PropertyNamed(const std::string& name) {
     return it->second;
 }
 
+[[noreturn]] void Refuse(const std::string& where, const std::string& what,
+                         const nlohmann::json& got) {
+    throw AnimationClips::DataError(where + ": expected " + what + ", got " +
+                                    detail::Describe(got));
+}
+
+float Number(const nlohmann::json& j, const std::string& where) {
+    try {
+        return detail::ReadFloat(j);
+    } catch (const CodecError& e) {
+        throw AnimationClips::DataError(where + ": " + e.what());
+    }
+}
+
+// A member of a JSON object when present, checked to be of the kind asked for.
+const nlohmann::json* Member(const nlohmann::json& object, const char* name, const char* what,
+                             bool (nlohmann::json::*is)() const noexcept,
+                             const std::string& where) {
+    const auto it = object.find(name);
+    if (it == object.end()) return nullptr;
+    if (!((*it).*is)()) Refuse(where + " " + name, what, *it);
+    return &*it;
+}
+
+AnimationClips::Track ReadTrack(const nlohmann::json& t, const std::string& where,
+                                std::size_t slot) {
+    if (!t.is_object()) Refuse(where, "a track object", t);
+    AnimationClips::Track track;
+    track.slot = slot;
+    if (const auto* path = Member(t, "path", "a string", &Json::is_string, where))
+        track.path = path->get<std::string>();
+    if (const auto* property = Member(t, "property", "a string", &Json::is_string, where))
+        track.property = PropertyNamed(property->get<std::string>());
+    const auto* keys = Member(t, "keys", "an array of keys", &Json::is_array, where);
+    if (!keys) return track;
+    for (std::size_t i = 0; i < keys->size(); ++i) {
+        const auto& k = (*keys)[i];
+        const std::string at = where + " key " + std::to_string(i);
+        if (!k.is_array() || k.size() != 2) Refuse(at, "[time, value]", k);
+        const float time = Number(k[0], at + " time");
+        const float value = Number(k[1], at + " value");
+        // A track nobody can play is checked but left unread, as a copy skips it.
+        if (track.property) track.keys.emplace_back(time, value);
+    }
+    return track;
+}
+
 }  // namespace
 
 AnimationClips::AnimationClips() {
@@ -26,7 +75,9 @@ AnimationClips::AnimationClips() {
 }
 
 AnimationClips::AnimationClips(nlohmann::json data)
-    : shared_(std::make_shared<Shared>(Shared{std::move(data), {}, 0})) {}
+    : shared_(std::make_shared<Shared>(Shared{std::move(data), {}, 0})) {
+    Read();
+}
 
 const AnimationClips::ClipMap& AnimationClips::clips() const {
     if (!shared_->clips) Read();
@@ -48,20 +99,23 @@ void AnimationClips::Read() const {
     ClipMap read;
     std::size_t slots = 0;
     const auto& data = shared_->data;
+    if (!data.is_object() && !data.is_null()) Refuse("clips", "an object of clips by name", data);
     if (data.is_object()) {
         for (const auto& [name, clipData] : data.items()) {
+            const std::string where = "clip '" + name + "'";
+            if (!clipData.is_object()) Refuse(where, "a clip object", clipData);
             Clip clip;
-            clip.duration = std::max(0.001f, clipData.value("duration", 1.0f));
-            clip.loop = clipData.value("loop", false);
-            for (const auto& t : clipData.value("tracks", nlohmann::json::array())) {
-                Track track{
-                    t.value("path", ""), PropertyNamed(t.value("property", "")), {}, slots++};
-                // A track nobody can play is left unread, as a copy skips it.
-                if (track.property) {
-                    for (const auto& k : t.value("keys", nlohmann::json::array()))
-                        track.keys.emplace_back(k.at(0).get<float>(), k.at(1).get<float>());
+            if (const auto* d = Member(clipData, "duration", "a number", &Json::is_number, where))
+                clip.duration = std::max(0.001f, Number(*d, where + " duration"));
+            if (const auto* loop =
+                    Member(clipData, "loop", "true or false", &Json::is_boolean, where))
+                clip.loop = loop->get<bool>();
+            if (const auto* tracks =
+                    Member(clipData, "tracks", "an array of tracks", &Json::is_array, where)) {
+                for (std::size_t i = 0; i < tracks->size(); ++i) {
+                    clip.tracks.push_back(
+                        ReadTrack((*tracks)[i], where + " track " + std::to_string(i), slots++));
                 }
-                clip.tracks.push_back(std::move(track));
             }
             read.emplace(name, std::move(clip));
         }

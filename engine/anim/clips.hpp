@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,7 +14,7 @@ namespace engine {
 
 // An animator's clips as scene data gives them. Clips never change once loaded, so every copy of
 // an animator (a spawned balloon's, a pooled text's) shares one set: the data and the clips read
-// from it, read the first time a copy wakes up.
+// from it when it was loaded.
 class AnimationClips {
   public:
     enum class Property { PositionX, PositionY, Scale, ScaleX, ScaleY, Alpha };
@@ -29,8 +30,14 @@ class AnimationClips {
         std::vector<Track> tracks;
     };
     using ClipMap = std::map<std::string, Clip, std::less<>>;
+    // Data that does not make clips: which clip, track, key or field, and what was wrong.
+    class DataError : public std::runtime_error {
+      public:
+        using std::runtime_error::runtime_error;
+    };
 
     AnimationClips();  // no clips
+    // Reads and checks the clips at once; throws DataError for data that does not make clips.
     explicit AnimationClips(nlohmann::json data);
 
     const nlohmann::json& data() const { return shared_->data; }

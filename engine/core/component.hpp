@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/ref.hpp"
 #include "engine/core/scene_memory.hpp"
@@ -89,7 +90,43 @@ class Component {
     std::uint32_t hooks() const { return hooks_; }
     bool isCollider() const { return isCollider_; }
     void setHooks(std::uint32_t hooks) { hooks_ = hooks; }
+    // The number of the component's own class (see ComponentClassOf), 0 when not known.
+    std::uint32_t concreteClass() const { return class_; }
+
+  private:
+    std::uint32_t class_ = 0;
 };
+
+namespace detail {
+std::uint32_t NewComponentClass();
+}  // namespace detail
+
+// A small number for each concrete component class, given as the class is first used.
+template <class T>
+std::uint32_t ComponentClassOf() {
+    static const std::uint32_t number = detail::NewComponentClass();
+    return number;
+}
+
+// The component as a T, or null: what a `dynamic_cast` answers, asked once per concrete class and
+// then read from a table (finding a component by type is among the commonest steps of a frame).
+template <class T>
+T* ComponentCast(Component* c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else if constexpr (!std::is_base_of_v<Component, T>) {
+        return dynamic_cast<T*>(c);
+    } else {
+        const std::uint32_t cls = c->concreteClass();
+        if (cls == 0) return dynamic_cast<T*>(c);
+        // Per concrete class: 0 not asked yet, 1 it is a T, -1 it is not.
+        static std::vector<std::int8_t> isA;
+        if (cls >= isA.size()) isA.resize(cls + 1, 0);
+        auto& known = isA[cls];
+        if (known == 0) known = dynamic_cast<T*>(c) ? 1 : -1;
+        return known > 0 ? static_cast<T*>(c) : nullptr;
+    }
+}
 
 // A hook counts as overridden when the type (or one of its own bases) declares it: the member
 // pointer's class is then not Component.

@@ -12,12 +12,16 @@ ObjectRef::ObjectRef(const GameObject* object) {
     }
 }
 
-GameObject* ObjectRef::get() const {
-    if (serial_ == 0) return nullptr;
-    auto* world = World::currentOrNull();
-    if (!world) return nullptr;
-    auto* object = world->slotObject(slot_);
-    return object && object->serial_ == serial_ ? object : nullptr;
+std::uint32_t detail::NewComponentClass() {
+    static std::uint32_t last = 0;
+    return ++last;
+}
+
+void GameObject::setTag(std::string tag) {
+    const bool was = tag_ == World::kMainCameraTag;
+    tag_ = std::move(tag);
+    const bool is = tag_ == World::kMainCameraTag;
+    if (was != is) world_->NoteMainCameraTag(*this, is);
 }
 
 bool Component::isActiveAndEnabled() const {
@@ -211,6 +215,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     c->owner_ = this;
     if (!c->type_) c->type_ = Registry::Global().Find(typeid(*c));
     if (c->type_ && c->hooks_ == 0) c->hooks_ = c->type_->hooks;
+    if (c->type_ && c->class_ == 0) c->class_ = c->type_->classId;
     components_.push_back(std::move(component));
     world_->Register(*c);
     if (activeInHierarchy_) world_->Awake(*c);

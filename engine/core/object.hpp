@@ -35,7 +35,7 @@ class GameObject {
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    void setTag(std::string tag);
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
 
     // Unique for the whole run, never reused: the id the headless dump shows.
@@ -134,7 +134,7 @@ template <class T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_) {
         if (c->destroyed()) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = ComponentCast<T>(c.get())) return t;
     }
     return nullptr;
 }
@@ -153,6 +153,7 @@ template <class T>
 T* GameObject::AddComponent() {
     auto component = std::make_unique<T>();
     component->hooks_ = HookMaskOf<T>();
+    component->class_ = ComponentClassOf<T>();
     return static_cast<T*>(AddComponent(std::move(component)));
 }
 

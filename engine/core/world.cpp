@@ -41,6 +41,7 @@ World::World()
       log_(std::make_unique<Log>()) {
     previous_ = g_current;
     g_current = this;
+    detail::g_slots = &slotTable_;
     auto makeHolder = [this](const char* name, bool active) {
         auto* holder = NewObject(name);
         holder->isRootHolder_ = true;
@@ -56,13 +57,16 @@ World::World()
 World::~World() {
     // Tear down while this world is still current, so destroy hooks and refs see it.
     g_current = this;
+    detail::g_slots = &slotTable_;
     for (auto* holder : {sceneRoot_, keptRoot_, templateRoot_}) {
         while (auto* c = holder->firstChild())
             FreeTree(*c);
     }
     ReleaseFreed();
     slots_.clear();
+    slotTable_.clear();
     g_current = previous_;
+    detail::g_slots = previous_ ? &previous_->slotTable_ : nullptr;
 }
 
 World& World::current() {
@@ -86,11 +90,13 @@ GameObject* World::NewObject(std::string name) {
     } else {
         slot = static_cast<std::uint32_t>(slots_.size());
         slots_.emplace_back();
+        slotTable_.emplace_back();
     }
     auto object = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
     object->slot_ = slot;
     object->serial_ = g_nextSerial++;
     auto* raw = object.get();
+    slotTable_[slot] = {raw->serial_, raw};
     slots_[slot] = std::move(object);
     ++liveObjects_;
     return raw;
@@ -108,7 +114,7 @@ void World::Register(Component& component) {
     if (component.hooks_ & kHookUpdate) updaters_.push_back(&component);
     if (component.hooks_ & kHookLateUpdate) lateUpdaters_.push_back(&component);
     if (component.hooks_ & kHookAppPause) appPauseListeners_.push_back(&component);
-    if (auto* collider = dynamic_cast<Collider2D*>(&component)) {
+    if (auto* collider = ComponentCast<Collider2D>(&component)) {
         component.isCollider_ = true;
         ++component.owner_->colliderCount_;
         physics_->Add(*collider);
@@ -165,6 +171,7 @@ GameObject* World::CopyTree(const GameObject& original, GameObject* parent,
                             std::vector<std::pair<const GameObject*, GameObject*>>& map) {
     auto* copy = NewObject(original.name_);
     copy->tag_ = original.tag_;
+    if (copy->tag_ == kMainCameraTag) NoteMainCameraTag(*copy, true);
     copy->activeSelf_ = original.activeSelf_;
     copy->localPosition_ = original.localPosition_;
     copy->localScale_ = original.localScale_;
@@ -176,6 +183,7 @@ GameObject* World::CopyTree(const GameObject& original, GameObject* parent,
         auto clone = Registry::Global().Clone(*c);
         clone->type_ = c->type_;
         clone->hooks_ = c->hooks_;
+        clone->class_ = c->type_ ? c->type_->classId : c->class_;
         clone->owner_ = copy;
         auto* raw = clone.get();
         copy->components_.push_back(std::move(clone));
@@ -294,6 +302,7 @@ GameObject* World::FindByPath(std::string_view path) const {
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
+    if (tag == kMainCameraTag) return FirstActiveMainCamera();
     return FirstActive([&](GameObject& o) { return o.tag_ == tag ? &o : nullptr; });
 }
 
@@ -361,8 +370,47 @@ void World::DeliverAppPause() {
     pendingAppPause_.clear();
 }
 
+void World::NoteMainCameraTag(GameObject& object, bool tagged) {
+    if (tagged) {
+        mainCameraTagged_.push_back(&object);
+    } else {
+        std::erase(mainCameraTagged_, &object);
+    }
+}
+
+GameObject* World::FirstActiveMainCamera() const {
+    GameObject* first = nullptr;
+    for (auto* o : mainCameraTagged_) {
+        if (o->activeInHierarchy_ && (!first || ComesFirst(*o, *first))) first = o;
+    }
+    return first;
+}
+
+// Whether `a` comes before `b` in hierarchy order (the scene's objects, then the kept ones).
+bool World::ComesFirst(const GameObject& a, const GameObject& b) const {
+    std::vector<const GameObject*> pathA, pathB;  // each from the object up to its holder
+    for (const auto* o = &a; o; o = o->parent_)
+        pathA.push_back(o);
+    for (const auto* o = &b; o; o = o->parent_)
+        pathB.push_back(o);
+    if (pathA.back() != pathB.back()) return pathA.back() == sceneRoot_;
+    auto i = pathA.size() - 1;
+    auto j = pathB.size() - 1;
+    while (i > 0 && j > 0 && pathA[i - 1] == pathB[j - 1]) {
+        --i;
+        --j;
+    }
+    if (i == 0) return true;  // `a` holds `b`
+    if (j == 0) return false;
+    for (const auto* s = pathA[i - 1]; s; s = s->nextSibling_) {
+        if (s == pathB[j - 1]) return true;
+    }
+    return false;
+}
+
 void World::FreeTree(GameObject& object) {
     object.destroyPending_ = true;
+    if (object.tag_ == kMainCameraTag) NoteMainCameraTag(object, false);
     while (auto* c = object.firstChild_)
         FreeTree(*c);
     scheduler_.StopAllOf(object);
@@ -375,6 +423,7 @@ void World::FreeTree(GameObject& object) {
     object.Unlink();
     componentListsDirty_ = true;
     freeSlots_.push_back(object.slot_);
+    slotTable_[object.slot_] = {};
     --liveObjects_;
     // The memory goes only after the frame's lists have dropped their pointers to it.
     graveyard_.push_back(std::move(slots_[object.slot_]));

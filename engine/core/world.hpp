@@ -90,6 +90,8 @@ class World {
     // first match at each step, or "#ID" for the object with that id. Null when there is none.
     GameObject* FindByPath(std::string_view path) const;
     GameObject* FindWithTag(std::string_view tag) const;
+    // The tag of the camera that shows the game; objects with it are kept at hand, not searched.
+    static constexpr std::string_view kMainCameraTag = "MainCamera";
     // The roots of the active scene followed by the objects kept across loads.
     std::vector<GameObject*> Roots() const;
     GameObject* FindById(std::uint64_t id) const;
@@ -163,6 +165,9 @@ class World {
     void AwakeTree(GameObject& root);
 
     GameObject* NewObject(std::string name);
+    void NoteMainCameraTag(GameObject& object, bool tagged);
+    GameObject* FirstActiveMainCamera() const;
+    bool ComesFirst(const GameObject& a, const GameObject& b) const;
     template <class Visit>
     GameObject* FirstActive(Visit visit) const;
     void Register(Component& component);
@@ -181,6 +186,10 @@ class World {
                          std::vector<std::pair<const GameObject*, GameObject*>>& map);
 
     std::vector<std::unique_ptr<GameObject>> slots_;
+    std::vector<SlotEntry> slotTable_;  // what references resolve through (see ref.hpp)
+    // Objects tagged kMainCameraTag (the camera is asked for on every touch): the first active
+    // one in hierarchy order is picked among them.
+    std::vector<GameObject*> mainCameraTagged_;
     std::vector<std::uint32_t> freeSlots_;
     std::size_t liveObjects_ = 0;
 

@@ -21,6 +21,26 @@ namespace engine {
 
 using Json = nlohmann::json;
 
+// How deep JSON from outside (scene files, script lines) may nest. The parser itself keeps its
+// own stack, but copying, comparing and printing a value recurse once per level: nesting deep
+// enough overflows the stack. Nothing the game reads comes near it.
+inline constexpr int kMaxJsonDepth = 200;
+
+// Parses JSON text nested at most kMaxJsonDepth deep. Throws Json::parse_error for text that is
+// no JSON, and Json::out_of_range for text nested deeper.
+template <class Input>
+Json ParseJson(Input&& input) {
+    const Json::parser_callback_t limit = [](int depth, Json::parse_event_t, Json&) {
+        if (depth > kMaxJsonDepth) {
+            throw Json::out_of_range::create(
+                406, "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels",
+                nullptr);
+        }
+        return true;
+    };
+    return Json::parse(std::forward<Input>(input), limit);
+}
+
 class CodecError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -67,7 +87,9 @@ inline Json FloatJson(float value) {
 inline float ReadFloat(const Json& j) {
     if (!j.is_number()) Expected("a number", j);
     const double v = j.get<double>();
-    if (!std::isfinite(v)) Expected("a finite number", j);
+    // Beyond the float range a double would turn into an infinity.
+    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+        Expected("a finite number", j);
     return static_cast<float>(v);
 }
 }  // namespace detail

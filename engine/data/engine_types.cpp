@@ -15,9 +15,37 @@ struct Codec<AnimationClips> {
     static constexpr bool kHoldsReferences = false;
     static Json Save(const AnimationClips& clips) { return clips.data(); }
     static void Load(const Json& j, const RefResolver&, AnimationClips& out) {
-        out = AnimationClips(j);
+        try {
+            out = AnimationClips(j);
+        } catch (const AnimationClips::DataError& e) {
+            throw CodecError(e.what());
+        }
     }
 };
+
+namespace {
+
+// What an animator's bool parameters start: a list of {"parameter", "value", "state"}.
+void CheckTransitions(const nlohmann::json& transitions) {
+    if (!transitions.is_array()) throw FieldError("transitions", "expected an array");
+    for (std::size_t i = 0; i < transitions.size(); ++i) {
+        const auto& t = transitions[i];
+        const std::string where = "transition " + std::to_string(i);
+        if (!t.is_object()) throw FieldError("transitions", where + ": expected an object");
+        const auto has = [&](const char* name, bool (nlohmann::json::*is)() const noexcept) {
+            const auto it = t.find(name);
+            return it == t.end() || ((*it).*is)();
+        };
+        if (!has("parameter", &nlohmann::json::is_string) ||
+            !has("state", &nlohmann::json::is_string) ||
+            !has("value", &nlohmann::json::is_boolean)) {
+            throw FieldError("transitions",
+                             where + ": expected a string parameter and state, a bool value");
+        }
+    }
+}
+
+}  // namespace
 
 void RegisterEngineTypes(Registry& r) {
     TypeBuilder<BoxCollider2D>(r, "BoxCollider2D")
@@ -66,7 +94,8 @@ void RegisterEngineTypes(Registry& r) {
         .Field("state", &Animator::state)
         .Field("normalizedTime", &Animator::normalizedTime)
         .Field("playing", &Animator::playing)
-        .Field("parameters", &Animator::parameters);
+        .Field("parameters", &Animator::parameters)
+        .Validate([](const Animator& a) { CheckTransitions(a.transitions); });
     TypeBuilder<ParticleSystem>(r, "ParticleSystem")
         .Field("playing", &ParticleSystem::playing)
         .Field("playOnAwake", &ParticleSystem::playOnAwake)

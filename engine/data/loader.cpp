@@ -1,6 +1,5 @@
 #include "engine/data/loader.hpp"
 
-#include <fstream>
 #include <list>
 #include <map>
 #include <set>
@@ -8,6 +7,7 @@
 #include "engine/core/scene_assembly.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
+#include "engine/system/regular_file.hpp"
 
 namespace engine {
 
@@ -180,11 +180,24 @@ std::vector<GameObject*> ListOf(const Json& document, const char* key, const std
 
 namespace {
 
+// Where a scene file's includes are looked for: its own folder, inside the game's data folder.
+struct DataFolders {
+    std::filesystem::path root;
+    std::filesystem::path folder;
+};
+
+// Far above any scene the game has (the Level is 140 KB), far below what would hurt.
+constexpr std::size_t kMaxSceneFileBytes = 16 << 20;
+
 Json ReadJsonFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw DataError(file.string() + ": can't read the scene file");
+    std::string text;
     try {
-        return Json::parse(in);
+        text = ReadRegularFile(file, kMaxSceneFileBytes);
+    } catch (const FileReadError& e) {
+        throw DataError(file.string() + ": can't read the scene file (" + e.what() + ")");
+    }
+    try {
+        return ParseJson(text);
     } catch (const Json::exception& e) {
         throw DataError(file.filename().string() + ": not valid JSON: " + e.what());
     }
@@ -192,7 +205,7 @@ Json ReadJsonFile(const std::filesystem::path& file) {
 
 // Templates shared by several scenes live in files of their own; a scene file names them in its
 // "include" list and refers to their objects by id like to its own.
-void BuildIncludedTemplates(const Json& document, const std::filesystem::path& folder,
+void BuildIncludedTemplates(const Json& document, const DataFolders& folders,
                             const std::string& label, Builder& builder, GameObject& staging,
                             std::vector<GameObject*>& templates, std::list<Json>& documents) {
     if (!document.contains("include")) return;
@@ -200,9 +213,13 @@ void BuildIncludedTemplates(const Json& document, const std::filesystem::path& f
     if (!include.is_array()) throw DataError(label + ": \"include\" must be a list of files");
     for (const auto& name : include) {
         if (!name.is_string()) throw DataError(label + ": \"include\" must be a list of files");
-        const auto file = folder / name.get<std::string>();
+        const auto file = DataFile(folders.root, folders.folder, name.get<std::string>());
+        if (!file) {
+            throw DataError(label + ": include '" + name.get<std::string>() +
+                            "' is not a file inside the game's data");
+        }
         // Kept until the fields are loaded: the builder reads the components' data from it.
-        const Json& included = documents.emplace_back(ReadJsonFile(file));
+        const Json& included = documents.emplace_back(ReadJsonFile(*file));
         const std::string includedLabel = name.get<std::string>();
         if (!included.is_object() || included.contains("objects") || included.contains("include"))
             throw DataError(includedLabel + ": an included file holds only \"templates\"");
@@ -214,7 +231,7 @@ void BuildIncludedTemplates(const Json& document, const std::filesystem::path& f
 }
 
 void LoadDocument(World& world, const Json& document, const std::string& label,
-                  const std::filesystem::path& folder, GameObject& destination) {
+                  const DataFolders& folders, GameObject& destination) {
     if (!document.is_object()) throw DataError(label + ": a scene file must be {...}");
     for (const auto& [key, value] : document.items()) {
         if (key != "objects" && key != "templates" && key != "include" && key != "comment")
@@ -231,7 +248,7 @@ void LoadDocument(World& world, const Json& document, const std::string& label,
     auto& staging = world.templateRoot();
     std::list<Json> included;
     try {
-        BuildIncludedTemplates(document, folder, label, builder, staging, templates, included);
+        BuildIncludedTemplates(document, folders, label, builder, staging, templates, included);
         if (document.contains("templates")) {
             for (const auto& t : document["templates"])
                 templates.push_back(builder.Build(t, &staging, ""));
@@ -256,19 +273,35 @@ void LoadDocument(World& world, const Json& document, const std::string& label,
 
 }  // namespace
 
+std::optional<std::filesystem::path> DataFile(const std::filesystem::path& root,
+                                              const std::filesystem::path& folder,
+                                              const std::string& name) {
+    const std::filesystem::path relative(name);
+    if (name.empty() || relative.is_absolute() || relative.has_root_name()) return std::nullopt;
+    const auto inside = [](const std::filesystem::path& rel) {
+        return !rel.empty() && *rel.begin() != "..";
+    };
+    const auto normalRoot = root.lexically_normal();
+    const auto file = (folder / relative).lexically_normal();
+    if (!inside(file.lexically_relative(normalRoot))) return std::nullopt;
+    return file;
+}
+
 void LoadSceneJson(World& world, const Json& document, const std::string& label,
-                   const std::filesystem::path& folder) {
-    LoadDocument(world, document, label, folder, world.sceneRoot());
+                   const std::filesystem::path& folder, const std::filesystem::path& root) {
+    LoadDocument(world, document, label, {root.empty() ? folder : root, folder}, world.sceneRoot());
 }
 
-void LoadSceneFile(World& world, const std::filesystem::path& file) {
-    LoadDocument(world, ReadJsonFile(file), file.filename().string(), file.parent_path(),
-                 world.sceneRoot());
+void LoadSceneFile(World& world, const std::filesystem::path& file,
+                   const std::filesystem::path& root) {
+    LoadDocument(world, ReadJsonFile(file), file.filename().string(),
+                 {root.empty() ? file.parent_path() : root, file.parent_path()}, world.sceneRoot());
 }
 
-void LoadKeptObjectsFile(World& world, const std::filesystem::path& file) {
-    LoadDocument(world, ReadJsonFile(file), file.filename().string(), file.parent_path(),
-                 world.keptRoot());
+void LoadKeptObjectsFile(World& world, const std::filesystem::path& file,
+                         const std::filesystem::path& root) {
+    LoadDocument(world, ReadJsonFile(file), file.filename().string(),
+                 {root.empty() ? file.parent_path() : root, file.parent_path()}, world.keptRoot());
 }
 
 }  // namespace engine

@@ -62,6 +62,7 @@ struct ComponentType {
     // Checks after loading that the data holds what the component relies on; throws FieldError.
     std::function<void(const Component&)> validate;
     std::uint32_t hooks = 0;
+    std::uint32_t classId = 0;  // ComponentClassOf the type
 
     const FieldInfo* field(std::string_view fieldName) const;
     const OperationInfo* operation(std::string_view operationName, std::size_t arity) const;
@@ -118,6 +119,7 @@ class TypeBuilder {
             return std::unique_ptr<Component>(new T(static_cast<const T&>(c)));
         };
         type.hooks = HookMaskOf<T>();
+        type.classId = ComponentClassOf<T>();
         type_ = &registry.Add(std::move(type));
     }
 

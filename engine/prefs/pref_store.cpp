@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -31,16 +32,20 @@ namespace fs = std::filesystem;
 //            not keep (SQLite stores a NaN as NULL);
 //   'string' value is TEXT, UTF-8.
 constexpr const char* kCreateTable =
-    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value NOT NULL) "
-    "WITHOUT ROWID";
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, "
+    "value NOT NULL) WITHOUT ROWID";
 constexpr int kSchemaVersion = 1;
 
 constexpr std::string_view kKindInt = "int";
 constexpr std::string_view kKindFloat = "float";
 constexpr std::string_view kKindString = "string";
 
-// In a frame a busy file is not worth waiting for: the write stays pending and the next frame
-// tries again. When the store closes there is no next frame, so it waits a little.
+// Another copy of the game may have the same file open. Opening waits for it (it holds a lock for
+// the moment of its own opening or commit, never longer). In a frame a file that stays busy is
+// not worth a stall: after a short wait the write stays pending and the next frame tries again.
+// When the store closes there is no next frame, so it waits a little longer.
+constexpr int kOpenBusyTimeoutMs = 2000;
+constexpr int kFrameBusyTimeoutMs = 10;
 constexpr int kCloseBusyTimeoutMs = 2000;
 
 // Every companion file SQLite may keep beside a database. A stale one left next to a fresh
@@ -69,6 +74,29 @@ bool IsDamage(int rc) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+bool IsBusy(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// A file name as an SQLite URI, every byte outside the unreserved set and '/' percent-escaped.
+std::string FileUri(const fs::path& file, std::string_view query) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : fs::absolute(file).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    uri += '?';
+    uri += query;
+    return uri;
+}
+
 // Runs SQL that returns no rows we care about; on failure leaves SQLite's message in `problem`.
 int Exec(sqlite3* db, const char* sql, std::string& problem) {
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
@@ -81,6 +109,22 @@ std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
     const int bytes = sqlite3_column_bytes(stmt, column);
     if (text == nullptr) return {};
     return {reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)};
+}
+
+// The preference a row of the table holds, or nothing when the row is not one the game writes.
+std::optional<PrefStore::Value> RowValue(sqlite3_stmt* row) {
+    const std::string_view kind = ColumnText(row, 1);
+    const int type = sqlite3_column_type(row, 2);
+    if (kind == kKindInt && type == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_column_int64(row, 2);
+        if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
+    } else if (kind == kKindFloat && type == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_column_int64(row, 2);
+        if (v >= 0 && v <= UINT32_MAX) return BitCast<float>(static_cast<uint32_t>(v));
+    } else if (kind == kKindString && type == SQLITE_TEXT) {
+        return std::string(ColumnText(row, 2));
+    }
+    return std::nullopt;
 }
 
 bool SameValue(const PrefStore::Value& a, const PrefStore::Value& b) {
@@ -106,8 +150,14 @@ PrefStore::PrefStore(std::filesystem::path file, Log log)
 }
 
 PrefStore::~PrefStore() {
-    if (db_) sqlite3_busy_timeout(db_.get(), kCloseBusyTimeoutMs);
+    if (!db_) return;
+    sqlite3_busy_timeout(db_.get(), kCloseBusyTimeoutMs);
     Commit();
+    if (const size_t lost = pending_.size() + (clear_pending_ ? 1 : 0); lost > 0) {
+        Write(std::to_string(lost) + " preference change" + (lost == 1 ? "" : "s") +
+              " could not be saved to " + file_.string() + " (" + last_problem_ +
+              ") and will be missing next time");
+    }
 }
 
 std::filesystem::path PrefStore::DefaultPath() {
@@ -141,24 +191,131 @@ void PrefStore::Open() {
         return;
     }
 
-    OpenResult result = TryOpen(problem);
-    if (result == OpenResult::kDamaged) {
-        const std::string why = problem;
-        const std::optional<fs::path> moved = MoveAside(problem);
-        if (!moved) {
-            Write("Preference file " + file_.string() + " was not readable (" + why +
-                  ") and could not be moved aside (" + problem +
-                  "); preferences will not be kept after this run");
+    switch (TryOpen(problem)) {
+        case OpenResult::kOpened:
             return;
-        }
-        Write("Preference file was not readable (" + why + "); moved it to " + moved->string() +
-              " and started fresh");
-        result = TryOpen(problem);
+        case OpenResult::kDamaged:
+            ReplaceDamaged(problem);
+            return;
+        case OpenResult::kBusy:
+            Write("Preference file " + file_.string() + " is in use by another program (" +
+                  problem + "); preferences will not be kept after this run");
+            return;
+        case OpenResult::kUnavailable:
+            break;
     }
-    if (result != OpenResult::kOpened) {
-        Write("Could not open the preference file " + file_.string() + " (" + problem +
+    // A read-only folder or a full disk: the stored preferences can often still be read.
+    const std::string why = problem;
+    if (ReadOnly(problem)) {
+        Write("Preference file " + file_.string() + " can be read but not written (" + why +
+              "); the game starts with what it holds, but changes will not be kept after this "
+              "run");
+    } else {
+        Write("Could not open the preference file " + file_.string() + " (" + why +
               "); preferences will not be kept after this run");
     }
+}
+
+// A damaged file: what can still be read from it is taken over, then it moves aside and a fresh
+// store, holding what was taken over, takes its place.
+void PrefStore::ReplaceDamaged(const std::string& why) {
+    Rows kept = ReadWhatRemains();
+    const std::string taken_over = kept.empty()
+                                       ? std::string()
+                                       : " with the " + std::to_string(kept.size()) +
+                                             " preferences that could still be read from it";
+    std::string problem;
+    const std::optional<fs::path> moved = MoveAside(problem);
+    if (!moved) {
+        values_ = std::move(kept);
+        Write("Preference file " + file_.string() + " was not readable (" + why +
+              ") and could not be moved aside (" + problem + "); starting" + taken_over +
+              ", but preferences will not be kept after this run");
+        return;
+    }
+    if (TryOpen(problem) != OpenResult::kOpened) {
+        values_ = std::move(kept);
+        Write("Preference file was not readable (" + why + "); moved it to " + moved->string() +
+              " but could not start a fresh one (" + problem +
+              "); preferences will not be kept after this run");
+        return;
+    }
+    for (auto& [key, value] : kept) {
+        MarkPending(key);
+        values_.insert_or_assign(key, std::move(value));
+    }
+    Commit();
+    Write("Preference file was not readable (" + why + "); moved it to " + moved->string() +
+          " and started afresh" + taken_over);
+}
+
+PrefStore::Db PrefStore::OpenReadOnly(bool immutable, std::string& problem) const {
+    // An immutable file is read without the locks and the shared-memory file a write-ahead log
+    // needs, which a read-only folder cannot give; it is the last resort, as it also skips
+    // what is still only in a left-over -wal file.
+    const std::string uri = FileUri(file_, immutable ? "mode=ro&immutable=1" : "mode=ro");
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK) {
+        problem = ErrorOf(db.get());
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kOpenBusyTimeoutMs);
+    return db;
+}
+
+bool PrefStore::ReadOnly(std::string& problem) {
+    for (const bool immutable : {false, true}) {
+        Db db = OpenReadOnly(immutable, problem);
+        if (!db) continue;
+        Rows values;
+        if (ReadRows(db.get(), values, problem)) {
+            values_ = std::move(values);
+            return true;
+        }
+    }
+    return false;
+}
+
+PrefStore::Rows PrefStore::ReadWhatRemains() const {
+    Rows values;
+    std::string ignored;
+    Db db = OpenReadOnly(false, ignored);
+    if (db) ReadRows(db.get(), values, ignored);
+    return values;
+}
+
+// Every row that reads as a preference; rows that do not are skipped. A damaged page stops a
+// scan where it lies, so the table is read from both ends: up to the damage and back down to it.
+// False when nothing could be read (a table of no rows read in full counts as read).
+bool PrefStore::ReadRows(sqlite3* db, Rows& values, std::string& problem) {
+    for (const char* sql : {"SELECT key, kind, value FROM prefs ORDER BY key",
+                            "SELECT key, kind, value FROM prefs ORDER BY key DESC"}) {
+        sqlite3_stmt* raw_stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &raw_stmt, nullptr);
+        Stmt rows(raw_stmt);
+        if (rc != SQLITE_OK) {
+            problem = ErrorOf(db);
+            return false;
+        }
+        while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+            if (std::optional<Value> value = RowValue(rows.get())) {
+                values.try_emplace(std::string(ColumnText(rows.get(), 0)), std::move(*value));
+            }
+        }
+        if (rc == SQLITE_DONE) return true;
+        problem = ErrorOf(db);
+    }
+    return !values.empty();
+}
+
+PrefStore::OpenResult PrefStore::Classify(int rc) {
+    if (IsDamage(rc)) return OpenResult::kDamaged;
+    if (IsBusy(rc)) return OpenResult::kBusy;
+    return OpenResult::kUnavailable;
 }
 
 PrefStore::OpenResult PrefStore::TryOpen(std::string& problem) {
@@ -169,9 +326,15 @@ PrefStore::OpenResult PrefStore::TryOpen(std::string& problem) {
     Db db(raw);
     if (open_rc != SQLITE_OK) {
         problem = ErrorOf(db.get());
-        return IsDamage(open_rc) ? OpenResult::kDamaged : OpenResult::kUnavailable;
+        return Classify(open_rc);
     }
     sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kOpenBusyTimeoutMs);
+    // SQLite quietly opens a file it may not write (a read-only file system) for reading only.
+    if (sqlite3_db_readonly(db.get(), "main") == 1) {
+        problem = "the file is read-only";
+        return OpenResult::kUnavailable;
+    }
     // Until the file has proven to be ours, closing must not write into it: no checkpoint of a
     // WAL into a file that may be moved aside as damaged.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -179,7 +342,7 @@ PrefStore::OpenResult PrefStore::TryOpen(std::string& problem) {
     auto fail = [&](int rc, std::string message) {
         problem = std::move(message);
         values_.clear();
-        return IsDamage(rc) ? OpenResult::kDamaged : OpenResult::kUnavailable;
+        return Classify(rc);
     };
 
     // The structure of the whole file, before anything reads the table.
@@ -267,7 +430,9 @@ PrefStore::OpenResult PrefStore::TryOpen(std::string& problem) {
         return fail(rc, problem);
     }
     if (empty) {
-        const std::string create = std::string("BEGIN; ") + kCreateTable +
+        // IF NOT EXISTS: a second copy of the game opening the same new file at the same moment
+        // may have made the table since this one looked.
+        const std::string create = std::string("BEGIN IMMEDIATE; ") + kCreateTable +
                                    "; PRAGMA user_version=" + std::to_string(kSchemaVersion) +
                                    "; COMMIT";
         if (const int rc = Exec(db_.get(), create.c_str(), problem); rc != SQLITE_OK) {
@@ -284,6 +449,7 @@ PrefStore::OpenResult PrefStore::TryOpen(std::string& problem) {
         return OpenResult::kUnavailable;
     }
     sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    sqlite3_busy_timeout(db_.get(), kFrameBusyTimeoutMs);
     return OpenResult::kOpened;
 }
 
@@ -294,24 +460,11 @@ PrefStore::OpenResult PrefStore::LoadRows(std::string& problem) {
     Stmt rows(raw_stmt);
     if (rc != SQLITE_OK) {
         problem = ErrorOf(db_.get());
-        return IsDamage(rc) ? OpenResult::kDamaged : OpenResult::kUnavailable;
+        return Classify(rc);
     }
     while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
         sqlite3_stmt* row = rows.get();
-        const std::string_view kind = ColumnText(row, 1);
-        const int type = sqlite3_column_type(row, 2);
-        std::optional<Value> value;
-        if (kind == kKindInt && type == SQLITE_INTEGER) {
-            const sqlite3_int64 v = sqlite3_column_int64(row, 2);
-            if (v >= INT32_MIN && v <= INT32_MAX) value = static_cast<int32_t>(v);
-        } else if (kind == kKindFloat && type == SQLITE_INTEGER) {
-            const sqlite3_int64 v = sqlite3_column_int64(row, 2);
-            if (v >= 0 && v <= UINT32_MAX) {
-                value = BitCast<float>(static_cast<uint32_t>(v));
-            }
-        } else if (kind == kKindString && type == SQLITE_TEXT) {
-            value = std::string(ColumnText(row, 2));
-        }
+        std::optional<Value> value = RowValue(row);
         if (!value) {
             problem = "its preference table holds a row that is not a preference";
             return OpenResult::kDamaged;
@@ -320,7 +473,7 @@ PrefStore::OpenResult PrefStore::LoadRows(std::string& problem) {
     }
     if (rc != SQLITE_DONE) {
         problem = ErrorOf(db_.get());
-        return IsDamage(rc) ? OpenResult::kDamaged : OpenResult::kUnavailable;
+        return Classify(rc);
     }
     return OpenResult::kOpened;
 }
@@ -540,6 +693,7 @@ void PrefStore::Commit() {
             Exec(db, "ROLLBACK", ignored);
         }
         // What was written stays in memory and pending; the next commit tries again.
+        last_problem_ = problem;
         if (!write_failing_) {
             Write("Could not save preferences to " + file_.string() + " (" + problem +
                   "); keeping them in memory and trying again");

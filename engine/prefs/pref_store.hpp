@@ -32,10 +32,12 @@ class PrefStore {
 
     // Opens the store at `file`, creating its folder and the file when missing. A file that is
     // not a readable store is renamed to `<file>.damaged` (or `.damaged-2`, `-3`, ...) together
-    // with its -wal/-shm/-journal companions, and a fresh store takes its place. `log` gets one
+    // with its -wal/-shm/-journal companions, and a fresh store takes its place, holding every
+    // preference that could still be read from it. A file that can be read but not written (a
+    // read-only folder, a full disk) is read, and the store carries on in memory. `log` gets one
     // line per problem; without one, problems go to stderr.
     explicit PrefStore(std::filesystem::path file, Log log = {});
-    ~PrefStore();  // commits what is pending
+    ~PrefStore();  // commits what is pending, and says what it could not
 
     PrefStore(const PrefStore&) = delete;
     PrefStore& operator=(const PrefStore&) = delete;
@@ -83,10 +85,17 @@ class PrefStore {
     using Db = std::unique_ptr<sqlite3, DbCloser>;
     using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
-    enum class OpenResult { kOpened, kDamaged, kUnavailable };
+    enum class OpenResult { kOpened, kDamaged, kBusy, kUnavailable };
+    using Rows = std::map<std::string, Value, std::less<>>;
 
     void Open();
     OpenResult TryOpen(std::string& problem);
+    void ReplaceDamaged(const std::string& why);
+    Db OpenReadOnly(bool immutable, std::string& problem) const;
+    bool ReadOnly(std::string& problem);
+    Rows ReadWhatRemains() const;
+    static bool ReadRows(sqlite3* db, Rows& values, std::string& problem);
+    static OpenResult Classify(int rc);
     OpenResult LoadRows(std::string& problem);
     bool PrepareWrites(std::string& problem);
     std::optional<std::filesystem::path> MoveAside(std::string& problem) const;
@@ -103,12 +112,13 @@ class PrefStore {
 
     // The in-memory copy every read is served from; std::less<> so that a read with a
     // string_view key finds its entry without building a std::string.
-    std::map<std::string, Value, std::less<>> values_;
+    Rows values_;
     // Keys written since the last commit; their current state in values_ is what gets stored
     // (present: insert or replace, absent: delete). clear_pending_ wipes the table first.
     std::set<std::string, std::less<>> pending_;
     bool clear_pending_ = false;
     bool write_failing_ = false;  // the last commit failed; logged once until one succeeds
+    std::string last_problem_;    // why the last commit failed
 
     Db db_;
     Stmt upsert_;

@@ -1,45 +1,65 @@
 #include "engine/scene/scene_manager.hpp"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/scene_assembly.hpp"
 #include "engine/core/world.hpp"
+#include "engine/data/codec.hpp"
 #include "engine/data/loader.hpp"
+#include "engine/system/regular_file.hpp"
 
 namespace engine {
 
+namespace {
+constexpr std::size_t kMaxBuildListBytes = 1 << 20;
+}  // namespace
+
 void SceneManager::LoadBuildList(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw SceneError(file.string() + ": can't read the build list");
+    std::string text;
+    try {
+        text = ReadRegularFile(file, kMaxBuildListBytes);
+    } catch (const FileReadError& e) {
+        throw SceneError(file.string() + ": can't read the build list (" + e.what() + ")");
+    }
     nlohmann::json list;
     try {
-        list = nlohmann::json::parse(in);
+        list = ParseJson(text);
     } catch (const nlohmann::json::exception& e) {
         throw SceneError(file.string() + ": not valid JSON: " + e.what());
     }
-    if (!list.contains("scenes") || !list["scenes"].is_array())
+    // The build list's folder is the game's data: every file it names lies inside it.
+    const auto root = file.parent_path();
+    const auto named = [&](const nlohmann::json& name) {
+        auto inside = DataFile(root, root, name.get<std::string>());
+        if (!inside) {
+            throw SceneError(file.string() + ": '" + name.get<std::string>() +
+                             "' is not a file inside the game's data");
+        }
+        return *inside;
+    };
+    if (!list.is_object() || !list.contains("scenes") || !list["scenes"].is_array())
         throw SceneError(file.string() + ": expected {\"scenes\": [...]}");
     std::vector<Entry> scenes;
     for (const auto& s : list["scenes"]) {
         if (!s.is_object() || !s.contains("name") || !s["name"].is_string() ||
             !s.contains("file") || !s["file"].is_string())
             throw SceneError(file.string() + ": every scene needs a \"name\" and a \"file\"");
-        scenes.push_back(
-            {s["name"].get<std::string>(), file.parent_path() / s["file"].get<std::string>()});
+        scenes.push_back({s["name"].get<std::string>(), named(s["file"])});
     }
-    scenes_ = std::move(scenes);
-    appObjects_.clear();
+    std::filesystem::path appObjects;
     if (list.contains("appObjects")) {
         if (!list["appObjects"].is_string())
             throw SceneError(file.string() + ": \"appObjects\" must name a file");
-        appObjects_ = file.parent_path() / list["appObjects"].get<std::string>();
+        appObjects = named(list["appObjects"]);
     }
+    scenes_ = std::move(scenes);
+    appObjects_ = std::move(appObjects);
+    dataRoot_ = root;
 }
 
 void SceneManager::StartApp(int index) {
     CheckIndex(index);
-    if (!appObjects_.empty()) LoadKeptObjectsFile(world_, appObjects_);
+    if (!appObjects_.empty()) LoadKeptObjectsFile(world_, appObjects_, dataRoot_);
     PlaceScene(index);
     if (onLoaded) onLoaded(activeName_, activeIndex_);
     firstSceneUntold_ = true;
@@ -97,7 +117,7 @@ void SceneManager::LoadSceneNow(int index) {
 void SceneManager::PlaceScene(int index) {
     CheckIndex(index);
     SceneAssembly::ClearScene(world_);
-    LoadSceneFile(world_, scenes_[static_cast<std::size_t>(index)].file);
+    LoadSceneFile(world_, scenes_[static_cast<std::size_t>(index)].file, dataRoot_);
     activeIndex_ = index;
     activeName_ = scenes_[static_cast<std::size_t>(index)].name;
 }

@@ -43,7 +43,12 @@ class SceneManager {
     // files relative to the list's folder. "appObjects" (optional) holds the objects that live for
     // the whole run.
     void LoadBuildList(const std::filesystem::path& file);
-    void SetBuildList(std::vector<Entry> scenes) { scenes_ = std::move(scenes); }
+    // A build list made in code; its scene files and their includes stay inside `root` (by
+    // default each scene file's own folder).
+    void SetBuildList(std::vector<Entry> scenes, std::filesystem::path root = {}) {
+        scenes_ = std::move(scenes);
+        dataRoot_ = std::move(root);
+    }
     const std::vector<Entry>& buildList() const { return scenes_; }
     int IndexOf(std::string_view name) const;  // -1 when not in the list
 
@@ -86,6 +91,7 @@ class SceneManager {
     World& world_;
     std::vector<Entry> scenes_;
     std::filesystem::path appObjects_;
+    std::filesystem::path dataRoot_;  // the build list's folder; scene files stay inside it
     std::string activeName_;
     int activeIndex_ = -1;
     int pendingIndex_ = -1;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "engine/core/scene_memory.hpp"
 #include "engine/sequence/coroutine.hpp"
 
 namespace engine {
@@ -45,6 +46,13 @@ class Sequence {
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
         void unhandled_exception() noexcept { error = std::current_exception(); }
+
+        // A pop starts a few short sequences: their frames come from the scene's pools, not
+        // from the heap.
+        static void* operator new(std::size_t size) { return AllocateSceneMemory(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            FreeSceneMemory(frame, size);
+        }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -37,7 +37,8 @@ struct MainMenu : promo_test::PromoWorld {
         world.scenes().SetBuildList({{"Intro", fixtures / "level.json"},
                                      {"Splash", fixtures / "level.json"},
                                      {"MainScene", fixtures / "main_menu.json"},
-                                     {"Level", fixtures / "level.json"}});
+                                     {"Level", fixtures / "level.json"}},
+                                    PUFTERIN_DATA_DIR);
         png = testing_support::MakePng(8, 8);
         server.Serve("/probe", "");
         for (const char* path : {"/i/a.png", "/i/b.png", "/p/start.png", "/p/exit.png"})

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sequence/scheduler.hpp"
+#include "engine/ui/ui.hpp"
 #include "gameplay/level_manager.hpp"
 #include "testing/game_world.hpp"
 
@@ -114,3 +115,37 @@ TEST(LevelManagerSpawn, EachNewBalloonGoesFirstAndSpawningFreezesWithTime) {
 }
 
 }  // namespace
+
+TEST(LevelManagerSpawn, EveryBalloonRisesWhollyInsideAPhoneScreenFromBelowIt) {
+    // A 9:16 phone: the camera shows the whole spawn band, and a new balloon starts out of view.
+    GameWorld game("Level", 3);
+    auto& world = game.world();
+    world.screen().width = 1080;
+    world.screen().height = 1920;
+    auto& holder = *LevelManager::levelManager.get()->baloonsHolder.get();
+    auto* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    engine::GameObject* newest = nullptr;
+    int seen = 0;
+    for (int frame = 0; frame < 1800; ++frame) {
+        game.Frames(1);
+        auto* first = holder.childCount() > 0 ? holder.child(0) : nullptr;
+        if (!first || first == newest) continue;
+        newest = first;
+        ++seen;
+        auto* body = newest->FindChild("Body");
+        ASSERT_NE(body, nullptr);
+        const auto* rect = body->GetComponent<engine::RectTransform>();
+        ASSERT_NE(rect, nullptr);
+        // The balloon's picture in screen pixels, from its world place and its world size.
+        const auto scale = body->lossyScale();
+        const auto centre = camera->WorldToScreenPoint(body->position());
+        const engine::Vec3 corner{rect->size.x * 0.5f * scale.x, rect->size.y * 0.5f * scale.y, 0};
+        const auto edge = camera->WorldToScreenPoint(body->position() + corner);
+        const float halfWidth = edge.x - centre.x, halfHeight = centre.y - edge.y;
+        EXPECT_GE(centre.x - halfWidth, 0.0f) << "balloon " << seen << " at " << centre.x;
+        EXPECT_LE(centre.x + halfWidth, 1080.0f) << "balloon " << seen << " at " << centre.x;
+        EXPECT_GE(centre.y - halfHeight, 1920.0f) << "balloon " << seen << " starts in view";
+    }
+    EXPECT_GE(seen, 30);
+}

@@ -218,6 +218,35 @@ TEST_F(Popping, ABalloonWithInnerBalloonsSpreadsThemAndFreesThemAShortMomentLate
     EXPECT_GT(m.pointsScored, before);
 }
 
+// One long frame (a hitch in the window, up to 1/3 s) can end the body's removal and the release
+// together; the balloons are freed whichever of the two resumes first.
+TEST_F(Popping, InnerBalloonsAreFreedWhenOneLongFrameEndsTheBodysRemovalAndTheRelease) {
+    for (const double step : {0.17, 0.2, 0.25, 1.0 / 3.0}) {
+        SCOPED_TRACE(step);
+        auto& b = Place(game::kInnerBaloons, 0, 0);
+        Settle();
+        std::vector<engine::ObjectRef> inner;
+        for (auto* c = b.child(1)->child(0)->firstChild(); c; c = c->nextSibling())
+            inner.push_back(c->ref());
+        const auto root = b.ref();
+        const int scored = m.pointsScored;
+        Tap(*b.child(0));
+        ASSERT_EQ(m.pointsScored, scored + 1);
+        game.dt = step;
+        game.Frames(2);
+        game.dt = 1.0 / 60.0;
+        EXPECT_FALSE(root);
+        for (const auto& ref : inner) {
+            ASSERT_TRUE(ref);
+            EXPECT_EQ(ref->parent(), m.baloonsHolder.get());
+            EXPECT_GT(ref->GetComponent<Baloon>()->movingSpeed, 0.0f);
+        }
+        for (auto* c = m.baloonsHolder->firstChild(); c; c = c->nextSibling())
+            game.world().Destroy(c);
+        game.Frames(1);
+    }
+}
+
 TEST_F(Popping, AFullPoolDropsRequestsUntilAnElementTurnsIdleByItsSequenceOrByData) {
     const auto& pool = m.bombParticlesPool;
     ASSERT_EQ(pool.size(), 4u);
@@ -239,7 +268,7 @@ TEST_F(Popping, AFullPoolDropsRequestsUntilAnElementTurnsIdleByItsSequenceOrByDa
     EXPECT_EQ(pool[1]->localPosition().x, 77) << "full again";
 
     // Their bursts end together; the next request takes the first element.
-    game.Seconds(game::BaloonParticle::kBurstSeconds + 0.1f);
+    game.Seconds(static_cast<double>(game::BaloonParticle::kBurstSeconds) + 0.1);
     EXPECT_EQ(BusyIn(pool), 0);
     m.PlayBombParticleOnPosition({99, 0, 0});
     EXPECT_EQ(pool[0]->localPosition().x, 99);

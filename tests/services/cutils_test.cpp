@@ -232,7 +232,8 @@ TEST(SceneByIndex, LoadsAtTheEndOfTheFrameUnlessTheFaderIsAsked) {
     const auto fixtures = ServicesWorld::FixturesDir();
     game.world().scenes().SetBuildList({{"First", fixtures / "first_scene.json"},
                                         {"Second", fixtures / "second_scene.json"},
-                                        {"Third", fixtures / "second_scene.json"}});
+                                        {"Third", fixtures / "second_scene.json"}},
+                                       PUFTERIN_DATA_DIR);
     game.world().scenes().LoadSceneNow(0);
     CUtils::LoadScene(2, true);
     game.Frames(1);

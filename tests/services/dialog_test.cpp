@@ -128,7 +128,8 @@ TEST_F(Dialogs, ClosingByTypeClosesOnlyADialogOfThatType) {
 
 TEST_F(Dialogs, TheOverlayGoesOffWhenASceneLoads) {
     const auto fixtures = ServicesWorld::FixturesDir();
-    game.world().scenes().SetBuildList({{"first", fixtures / "first_scene.json"}});
+    game.world().scenes().SetBuildList({{"first", fixtures / "first_scene.json"}},
+                                       PUFTERIN_DATA_DIR);
     game.world().DontDestroyOnLoad(&game.At("Dialogs"));
     Show(DialogType::Pause);
     EXPECT_TRUE(Overlay());

@@ -85,7 +85,8 @@ struct Controllers : ::testing::Test {
     void SetUp() override {
         const auto fixtures = ServicesWorld::FixturesDir();
         game.world().scenes().SetBuildList(
-            {{"first", fixtures / "first_scene.json"}, {"second", fixtures / "second_scene.json"}});
+            {{"first", fixtures / "first_scene.json"}, {"second", fixtures / "second_scene.json"}},
+            PUFTERIN_DATA_DIR);
         game.world().scenes().LoadSceneNow(0);
     }
     int CountNamed(const std::string& name) {

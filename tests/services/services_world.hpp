@@ -85,12 +85,12 @@ class ServicesWorld {
     engine::PrefStore& prefs() { return *prefs_; }
 
     // Scene data from a document written in the test; files it includes are relative to
-    // tests/services/fixtures.
+    // tests/services/fixtures, and may be anywhere in the repository (the game's own templates).
     void Load(const nlohmann::json& document) {
-        engine::LoadSceneJson(*world_, document, "test scene", FixturesDir());
+        engine::LoadSceneJson(*world_, document, "test scene", FixturesDir(), PUFTERIN_DATA_DIR);
     }
     void LoadFixture(const std::string& name) {
-        engine::LoadSceneFile(*world_, FixturesDir() / name);
+        engine::LoadSceneFile(*world_, FixturesDir() / name, PUFTERIN_DATA_DIR);
     }
 
     void Frames(int count) {

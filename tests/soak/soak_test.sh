@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # Robot play, checked: soak_test.sh GAME SCRATCH SEED SECONDS
-# The game plays the robot's script on a fresh preference file; then a fresh run on the same file
-# reads the store back, and the checker compares it with the store at the end of play.
+# The robot plays the game on a fresh preference file (the lines it sent are kept in play.txt);
+# then a fresh run on the same file reads the store back, and the checker compares it with the
+# store at the end of play.
 set -euo pipefail
 game=$1 scratch=$2 seed=$3 seconds=$4
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$here/../../tools
 rm -rf "$scratch"
 mkdir -p "$scratch"
-python3 "$tools/play-robot.py" --seed "$seed" --seconds "$seconds" >"$scratch/play.txt"
-
 # The sample promotion feed, served on this machine, so that the offer wall and the start and exit
 # pictures show what a feed delivers.
 python3 "$tools/serve-feed.py" "$here/../../assets/crosspromo/sample-feed" >"$scratch/feed-port" &
@@ -21,8 +20,10 @@ until [[ -s $scratch/feed-port ]]; do
 done
 feed="http://127.0.0.1:$(head -n 1 "$scratch/feed-port")/feed.xml"
 
-if ! "$game" --headless --seed "$seed" --prefs "$scratch/prefs.db" --script "$scratch/play.txt" \
-    --feed-url "$feed" --probe-url "$feed" --trace "$scratch/play.jsonl"; then
+if ! python3 "$tools/play-robot.py" --seed "$seed" --seconds "$seconds" \
+    --script "$scratch/play.txt" --trace "$scratch/play.jsonl" -- \
+    "$game" --headless --seed "$seed" --prefs "$scratch/prefs.db" \
+    --feed-url "$feed" --probe-url "$feed"; then
     echo "the game failed on $scratch/play.txt (seed $seed)" >&2
     exit 1
 fi

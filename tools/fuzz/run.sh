@@ -4,13 +4,21 @@
 # build/fuzz/findings/<target>/.
 #
 #   tools/fuzz/run.sh [SECONDS_EACH] [TARGET ...]     (default: 30 seconds, every target)
+#   tools/fuzz/run.sh SECONDS in-turn                 one target, a different one for each commit
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds="${1:-30}"
 shift || true
+all=(scene_json script culture_text png feed)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scene_json script culture_text png feed)
+[ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
+if [ "${targets[*]}" = in-turn ]; then
+    # Each commit fuzzes the next target for longer, so that over a few commits every parser
+    # gets a run long enough to find what a short one does not.
+    turn=$(git rev-list --count HEAD 2>/dev/null || date +%j)
+    targets=("${all[$((10#$turn % ${#all[@]}))]}")
+fi
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

@@ -4,36 +4,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <set>
 #include <string>
+#include <string_view>
 
 #include "app/game_types.hpp"
 #include "engine/core/world.hpp"
+#include "engine/data/codec.hpp"
 #include "engine/data/loader.hpp"
 
 namespace {
 
-const std::filesystem::path kScenes =
-    std::filesystem::path(PUFTERIN_DATA_DIR) / "scene-data" / "scenes";
-
-// Includes may only name the game's own template files: a fuzzed name must not send the loader
-// to read whatever file of the machine it happens to spell (or a device that never ends).
-void KeepKnownIncludes(nlohmann::json& document) {
-    static const std::set<std::string> known = [] {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(kScenes / ".." / "templates"))
-            names.insert("../templates/" + entry.path().filename().string());
-        return names;
-    }();
-    if (!document.is_object() || !document.contains("include")) return;
-    auto& include = document["include"];
-    if (!include.is_array()) return;
-    nlohmann::json kept = nlohmann::json::array();
-    for (const auto& name : include) {
-        if (!name.is_string() || known.count(name.get<std::string>())) kept.push_back(name);
-    }
-    include = std::move(kept);
-}
+// The loader itself keeps includes inside the game's data, so a fuzzed include reaches no other
+// file of the machine (nor a device that never ends).
+const std::filesystem::path kData = std::filesystem::path(PUFTERIN_DATA_DIR) / "scene-data";
+const std::filesystem::path kScenes = kData / "scenes";
 
 }  // namespace
 
@@ -44,12 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)registered;
 
-    auto document = nlohmann::json::parse(data, data + size, nullptr, false);
-    if (document.is_discarded()) return 0;
-    KeepKnownIncludes(document);
+    // Read as the loader reads a scene file, nesting limit included.
+    nlohmann::json document;
+    try {
+        document = engine::ParseJson(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const nlohmann::json::exception&) {
+        return 0;
+    }
     engine::World world;
     try {
-        engine::LoadSceneJson(world, document, "fuzz.json", kScenes);
+        engine::LoadSceneJson(world, document, "fuzz.json", kScenes, kData);
     } catch (const engine::DataError&) {
     }
     return 0;

@@ -198,6 +198,39 @@ TEST_F(Hierarchy, FindSeesActiveObjectsOnly) {
     EXPECT_NE(world.Find("Root/Hidden/Inner"), nullptr) << "found again once active";
 }
 
+TEST_F(Hierarchy, TheMainCameraIsTheFirstActiveObjectSoTaggedInHierarchyOrder) {
+    constexpr const char* kTag = "MainCamera";
+    auto* stage = Make("Stage");
+    auto* rig = Make("Rig", stage);
+    auto* deep = Make("Deep", rig);
+    auto* later = Make("Later", stage);
+    auto* kept = Make("Kept");
+    world.DontDestroyOnLoad(kept);
+    auto* proto = Make("Proto", &world.templateRoot());
+    for (auto* o : {kept, later, deep, proto})  // tagged out of hierarchy order
+        o->setTag(kTag);
+    EXPECT_EQ(world.FindWithTag(kTag), deep) << "the scene's objects before the kept ones";
+
+    rig->SetActive(false);
+    EXPECT_EQ(world.FindWithTag(kTag), later) << "an object under an inactive one is skipped";
+    rig->SetActive(true);
+    deep->setTag("Untagged");
+    EXPECT_EQ(world.FindWithTag(kTag), later);
+    rig->setTag(kTag);
+    EXPECT_EQ(world.FindWithTag(kTag), rig);
+
+    auto* copy = world.Instantiate(*proto);  // a copy keeps the tag, after the scene's objects
+    world.Destroy(rig);
+    world.Destroy(later);
+    Frames(1);
+    EXPECT_EQ(world.FindWithTag(kTag), copy) << "destroyed objects are gone; the copy is first";
+    world.Destroy(copy);
+    Frames(1);
+    EXPECT_EQ(world.FindWithTag(kTag), kept);
+    kept->SetActive(false);
+    EXPECT_EQ(world.FindWithTag(kTag), nullptr) << "templates are never found";
+}
+
 TEST_F(Hierarchy, FindByPathWalksFromTheRootsFirstMatchAtEachStepInactiveIncluded) {
     auto* root = Make("Root");
     auto* panel = Make("Panel", root);

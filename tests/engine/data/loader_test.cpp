@@ -1,6 +1,7 @@
 // Scene files: a good one comes in whole, field for field; a bad one is refused with a message
 // that names the file, the object and the field, and leaves nothing behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "engine/data/engine_types.hpp"
 #include "engine/data/loader.hpp"
 #include "engine/data/registry.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -180,6 +182,35 @@ TEST_F(Loader, ABadFileIsRefusedWithFileObjectAndField) {
         {"typed_in.json",
          Json::parse(R"({"objects": [{"name": "Board", "children": [{"name": []}]}]})"),
          {"'Board'", "'name'", "expected a string", "[]"}},
+        // A float beyond the float range would be stored as an infinity.
+        {"typed_in.json",
+         Json::parse(R"({"objects": [{"name": "Board",
+                         "components": [{"type": "Gadget", "speed": 1e308}]}]})"),
+         {"'Board'", "'Gadget.speed'", "a finite number", "1e+308"}},
+        // Clips and transitions are read when the scene loads, not when an animator first plays
+        // (where a bad clip aborted the game; the scene fuzzer found it too).
+        {"typed_in.json",
+         Json::parse(R"({"objects": [{"name": "Sign", "components": [{"type": "Animator",
+                         "clips": {"Pop": {"duration": "fast"}}}]}]})"),
+         {"'Sign'", "'Animator.clips'", "clip 'Pop' duration", "a number", "\"fast\""}},
+        {"typed_in.json",
+         Json::parse(R"({"objects": [{"name": "Sign", "components": [{"type": "Animator",
+                         "clips": {"Pop": {"tracks": [{"property": "alpha",
+                                                       "keys": [[0, 1], [1]]}]}}}]}]})"),
+         {"'Sign'", "'Animator.clips'", "clip 'Pop' track 0 key 1", "[time, value]", "[1]"}},
+        {"typed_in.json",
+         Json::parse(R"({"objects": [{"name": "Sign", "components": [{"type": "Animator",
+                         "clips": {"Pop": {"tracks": [{"property": "alpha",
+                                                       "keys": [[0, 1e39]]}]}}}]}]})"),
+         {"'Sign'", "'Animator.clips'", "clip 'Pop' track 0 key 0 value", "a finite number"}},
+        {"typed_in.json",
+         Json::parse(R"({"objects": [{"name": "Sign", "components": [{"type": "Animator",
+                         "clips": {"Pop": [0.35]}}]}]})"),
+         {"'Sign'", "'Animator.clips'", "clip 'Pop'", "a clip object"}},
+        {"typed_in.json",
+         Json::parse(R"({"objects": [{"name": "Sign", "components": [{"type": "Animator",
+                         "transitions": [{"parameter": "IsOpen", "value": "yes"}]}]}]})"),
+         {"'Sign'", "'Animator.transitions'", "transition 0"}},
     };
     for (const auto& c : cases) {
         engine::World w;
@@ -203,6 +234,59 @@ TEST_F(Loader, ABadFileIsRefusedWithFileObjectAndField) {
         EXPECT_EQ(w.Roots().size(), 1u) << c.file << ": nothing of the file reached the scene";
         EXPECT_EQ(w.objectCount(), objectsBefore) << c.file << ": nothing of it is left over";
     }
+}
+
+// Scene data names files: the scene files themselves, their includes. Only regular files inside
+// the game's data folder are read.
+TEST_F(Loader, OnlyRegularFilesInsideTheDataAreRead) {
+    TempDir data;
+    std::filesystem::create_directories(data / "scenes");
+    std::filesystem::create_directories(data / "templates" / "folder.json");
+    WriteBytes(data / "templates" / "sign.json", R"({"templates": [{"name": "Sign"}]})");
+    WriteBytes(data.path().parent_path() / "outside.json", R"({"templates": [{"name": "Out"}]})");
+    ASSERT_EQ(mkfifo((data / "templates" / "pipe.json").c_str(), 0600), 0);
+    const std::string outside =
+        "../../" + data.path().filename().string() + "/../outside.json";  // climbs out and back
+    struct Case {
+        std::string include;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {"../templates/sign.json", {}},  // inside the data: read
+        {"/etc/hostname", {"'/etc/hostname'", "not a file inside the game's data"}},
+        {"../../outside.json", {"'../../outside.json'", "not a file inside the game's data"}},
+        {outside, {"not a file inside the game's data"}},
+        {"../templates/folder.json", {"can't read", "folder"}},
+        {"../templates/pipe.json", {"can't read", "not a regular file"}},
+        {"../templates/missing.json", {"can't read"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.include);
+        engine::World w;
+        std::string message;
+        try {
+            engine::LoadSceneJson(w, Json{{"include", {c.include}}}, "scene.json", data / "scenes",
+                                  data.path());
+        } catch (const engine::DataError& e) {
+            message = e.what();
+        }
+        if (c.mentions.empty()) {
+            EXPECT_EQ(message, "");
+            continue;
+        }
+        for (const auto& m : c.mentions)
+            EXPECT_NE(message.find(m), std::string::npos) << m << " in\n" << message;
+        EXPECT_TRUE(w.Roots().empty());
+    }
+
+    // A scene file that is a folder is refused the same way.
+    std::string message;
+    try {
+        engine::LoadSceneFile(world, data / "templates" / "folder.json", data.path());
+    } catch (const engine::DataError& e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find("folder.json: can't read the scene file"), std::string::npos) << message;
 }
 
 }  // namespace

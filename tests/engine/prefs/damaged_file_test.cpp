@@ -2,11 +2,12 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/prefs/pref_store.hpp"
-#include "temp_dir.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -18,7 +19,7 @@ const fs::path kFixtures = PREFS_FIXTURE_DIR;
 struct Opened {
     std::vector<std::string> log;
     bool on_disk = false;
-    size_t keys = 0;
+    std::map<std::string, PrefStore::Value> values;
 };
 
 // Opens the store once, writes one value into whatever it started with, and closes it.
@@ -26,26 +27,31 @@ Opened OpenAndWrite(const fs::path& file) {
     Opened out;
     PrefStore store(file, [&](const std::string& line) { out.log.push_back(line); });
     out.on_disk = store.OnDisk();
-    out.keys = store.Values().size();
+    out.values = store.Values();
     store.SetInt("fresh", 1);
     return out;
 }
 
-TEST(PrefStoreDamagedFile, IsMovedAsideUntouchedAndAFreshStoreStarts) {
+TEST(PrefStoreDamagedFile, IsMovedAsideUntouchedAndAFreshStoreStartsWithWhatCouldBeRead) {
     // Each fixture is a file a player could end up with; make-fixtures.sh rebuilds them.
-    const char* fixtures[] = {
-        "random-bytes.bin",    // not SQLite at all
-        "truncated.db",        // a store cut short
-        "other-table.db",      // SQLite, but someone else's table
-        "wrong-columns.db",    // a table named like ours with other columns
-        "foreign-row.db",      // our table with a row we never write
-        "broken-freelist.db",  // rows readable, page bookkeeping broken
+    struct Case {
+        const char* fixture;
+        size_t taken_over;  // preferences that can still be read from it
     };
-    for (const char* fixture : fixtures) {
-        SCOPED_TRACE(fixture);
+    const Case cases[] = {
+        {"random-bytes.bin", 0},    // not SQLite at all
+        {"truncated.db", 0},        // a store cut short before its rows
+        {"other-table.db", 0},      // SQLite, but someone else's table
+        {"wrong-columns.db", 0},    // a table named like ours with other columns
+        {"foreign-row.db", 1},      // our table with a row we never write beside a good one
+        {"broken-freelist.db", 1},  // rows readable, page bookkeeping broken
+        {"damaged-page.db", 1867},  // 2,000 rows, a page of 133 of them overwritten
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
         TempDir dir;
         const fs::path file = dir / "prefs.db";
-        const std::string original = ReadBytes(kFixtures / fixture);
+        const std::string original = ReadBytes(kFixtures / c.fixture);
         ASSERT_FALSE(original.empty());
         WriteBytes(file, original);
 
@@ -56,13 +62,38 @@ TEST(PrefStoreDamagedFile, IsMovedAsideUntouchedAndAFreshStoreStarts) {
             << first.log[0];
         EXPECT_EQ(ReadBytes(moved), original) << "the old file must keep every byte";
         EXPECT_TRUE(first.on_disk);
-        EXPECT_EQ(first.keys, 0u) << "nothing of the old file is taken over";
+        if (c.taken_over == 0) {
+            EXPECT_TRUE(first.values.empty());
+        } else {
+            EXPECT_GE(first.values.size(), c.taken_over);
+            EXPECT_NE(first.log[0].find(std::to_string(first.values.size()) + " preferences"),
+                      std::string::npos)
+                << first.log[0];
+        }
 
-        // The fresh store is a real one: it keeps what was written and opens quietly.
+        // The fresh store is a real one: it keeps what was written and what was taken over, and
+        // opens quietly.
         PrefStore again(file, [](const std::string& line) { ADD_FAILURE() << line; });
         EXPECT_EQ(again.GetInt("fresh"), 1);
+        EXPECT_EQ(again.Values().size(), first.values.size() + 1);
         EXPECT_EQ(ReadBytes(moved), original);
     }
+}
+
+TEST(PrefStoreDamagedFile, WhatIsTakenOverIsExactlyWhatTheReadablePagesHeld) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.db";
+    WriteBytes(file, ReadBytes(kFixtures / "damaged-page.db"));
+    PrefStore store(file, [](const std::string&) {});
+    const auto values = store.Values();
+    EXPECT_EQ(store.GetInt("ScoreOfTheHighes"), 4321) << "the best score survives";
+    EXPECT_LT(values.size(), 2000u) << "one page of rows is lost";
+    for (const auto& [key, value] : values) {
+        if (key == "ScoreOfTheHighes") continue;
+        ASSERT_EQ(key.size(), std::string("level.0000.best").size()) << key;
+        EXPECT_EQ(std::get<int32_t>(value), std::stoi(key.substr(6, 4)) * 10) << key;
+    }
+    EXPECT_EQ(PrefStore(file).GetInt("ScoreOfTheHighes"), 4321) << "taken over into the new file";
 }
 
 TEST(PrefStoreDamagedFile, TakesTheFirstFreeNameAndBringsItsCompanionsAlong) {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "engine/prefs/pref_store.hpp"
-#include "temp_dir.hpp"
+#include "testing/temp_dir.hpp"
 
 extern char** environ;
 

@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "temp_dir.hpp"
+#include "faulty_disk.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -310,6 +311,27 @@ TEST(PrefStoreFrames, AFailedCommitIsLoggedOnceKeptInMemoryAndRetried) {
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
+TEST(PrefStoreFrames, ChangesStillUnsavedWhenTheStoreClosesAreReportedLost) {
+    TempDir dir;
+    const auto file = dir / "prefs.db";
+    LogLines log;
+    {
+        FaultyDisk disk(FaultyDisk::Fault::kHealthy);
+        PrefStore store(file, log.Sink());
+        ASSERT_TRUE(store.OnDisk());
+        disk.set(FaultyDisk::Fault::kFull);  // the disk fills up during play
+        store.SetInt("ScoreOfTheHighes", 900);
+        store.SetInt("coins", 3);
+        store.EndFrame();
+    }
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_NE(log.lines[1].find("2 preference changes could not be saved to " + file.string()),
+              std::string::npos)
+        << log.lines[1];
+    EXPECT_NE(log.lines[1].find("full"), std::string::npos) << log.lines[1];
+    EXPECT_FALSE(PrefStore(file).HasKey("ScoreOfTheHighes"));
+}
+
 // ---- opening ---------------------------------------------------------------------------------
 
 TEST(PrefStoreOpening, CreatesMissingFolders) {
@@ -357,6 +379,55 @@ TEST(PrefStoreOpening, AHealthyFileThatIsBusyIsNotTakenForDamaged) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "prefs.db.damaged"));
     EXPECT_EQ(PrefStore(file).GetInt("best"), 77);
+}
+
+// A read-only disk or folder, or a full disk: the store cannot be written, but what it holds is
+// the player's, so the game starts with it.
+TEST(PrefStoreOpening, AFileThatCannotBeWrittenIsReadAndChangesAreSaidNotToBeKept) {
+    struct Case {
+        const char* name;
+        FaultyDisk::Fault fault;
+        bool last_frame_only_in_log;  // left as a killed process leaves it
+    };
+    const Case cases[] = {
+        {"read-only", FaultyDisk::Fault::kReadOnly, false},
+        {"read-only, the last frame only in the write-ahead log", FaultyDisk::Fault::kReadOnly,
+         true},
+        {"full", FaultyDisk::Fault::kFull, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = dir / "prefs.db";
+        PrefStore(file).SetInt("ScoreOfTheHighes", 900);
+        int want = 900;
+        if (c.last_frame_only_in_log) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            ASSERT_EQ(
+                sqlite3_exec(db, "UPDATE prefs SET value = 950 WHERE key = 'ScoreOfTheHighes'",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_close(db);
+            want = 950;
+        }
+        const std::string before = ReadBytes(file);
+
+        FaultyDisk disk(c.fault);
+        LogLines log;
+        {
+            PrefStore store(file, log.Sink());
+            EXPECT_EQ(store.GetInt("ScoreOfTheHighes"), want);
+            EXPECT_FALSE(store.OnDisk());
+            store.SetInt("ScoreOfTheHighes", 1000);
+            store.EndFrame();
+            EXPECT_EQ(store.GetInt("ScoreOfTheHighes"), 1000);
+        }
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("changes will not be kept"), std::string::npos) << log.lines[0];
+        EXPECT_EQ(ReadBytes(file), before);
+    }
 }
 
 class ScopedEnv {

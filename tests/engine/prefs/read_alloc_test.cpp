@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/prefs/pref_store.hpp"
-#include "temp_dir.hpp"
 #include "testing/allocation_count.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "engine/data/engine_types.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -116,6 +117,44 @@ TEST_F(Scenes, AnUnknownSceneThrowsAtOnceAndLoadsNothing) {
         EXPECT_TRUE(InScene("FirstThing")) << c.what;
     }
     EXPECT_EQ(Heard(), Lines{}) << "no load happened";
+}
+
+// The build list names the game's scene files: it must be a regular file, and what it names must
+// lie inside its own folder, the game's data. A refused list leaves the one in force.
+TEST_F(Scenes, ABuildListThatIsNoFileOrNamesFilesOutsideTheDataIsRefused) {
+    TempDir data;
+    std::filesystem::create_directories(data / "folder.json");
+    int lists = 0;
+    const auto list = [&](const std::string& entry) {
+        const auto file = data / ("build-" + std::to_string(++lists) + ".json");
+        WriteBytes(file, entry);
+        return file;
+    };
+    struct Case {
+        const char* what;
+        std::filesystem::path file;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"a folder", data / "folder.json", "folder"},
+        {"a device", "/dev/zero", "not a regular file"},
+        {"an absolute scene file", list(R"({"scenes": [{"name": "X", "file": "/etc/hostname"}]})"),
+         "'/etc/hostname' is not a file inside the game's data"},
+        {"a scene file above the data", list(R"({"scenes": [{"name": "X", "file": "../x.json"}]})"),
+         "'../x.json' is not a file"},
+        {"app objects above the data", list(R"({"appObjects": "../x.json", "scenes": []})"),
+         "'../x.json' is not a file"},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        try {
+            world.scenes().LoadBuildList(c.file);
+        } catch (const SceneError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.mentions), std::string::npos) << c.what << ": " << message;
+        EXPECT_EQ(world.scenes().buildList().size(), 2u) << c.what;
+    }
 }
 
 TEST_F(Scenes, AnAsyncLoadClimbsThenCompletesWithTheScene) {

@@ -31,7 +31,7 @@
 #include "platform/sdl/window.hpp"
 #include "screens/app_objects.hpp"
 #include "screens/sound_manager.hpp"
-#include "tests/engine/prefs/temp_dir.hpp"
+#include "testing/temp_dir.hpp"
 
 extern char** environ;
 

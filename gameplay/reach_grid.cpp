@@ -1,0 +1,97 @@
+#include "gameplay/reach_grid.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace game {
+
+namespace {
+
+// Cells a quarter of the reach wide: a reach covers about fifty of them, most of them wholly.
+constexpr float kCellsPerReach = 4;
+// More cells than this many per place would cost more to walk than they save.
+constexpr std::size_t kCellsPerPlace = 4;
+
+}  // namespace
+
+void ReachGrid::Build(const std::vector<Place>& places, float reach) {
+    places_ = places;
+    reach_ = reach;
+    float maxX = std::numeric_limits<float>::lowest();
+    float maxY = std::numeric_limits<float>::lowest();
+    minX_ = std::numeric_limits<float>::max();
+    minY_ = std::numeric_limits<float>::max();
+    std::size_t present = 0;
+    for (const auto& p : places_) {
+        if (!p.present) continue;
+        ++present;
+        minX_ = std::min(minX_, p.x);
+        minY_ = std::min(minY_, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    if (present == 0) {
+        minX_ = minY_ = maxX = maxY = 0;
+    }
+    cell_ = std::max(reach / kCellsPerReach, std::numeric_limits<float>::min());
+    auto count = [&](float span) { return static_cast<int>(std::floor(span / cell_)) + 1; };
+    columns_ = count(maxX - minX_);
+    rows_ = count(maxY - minY_);
+    // Things strewn far apart: wider cells, so the grid stays in proportion to what it holds.
+    const std::size_t most = kCellsPerPlace * present + 64;
+    while (static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_) > most) {
+        cell_ *= 2;
+        columns_ = count(maxX - minX_);
+        rows_ = count(maxY - minY_);
+    }
+
+    const auto cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
+    auto cellOf = [&](const Place& p) {
+        const auto column = std::clamp(static_cast<int>((p.x - minX_) / cell_), 0, columns_ - 1);
+        const auto row = std::clamp(static_cast<int>((p.y - minY_) / cell_), 0, rows_ - 1);
+        return static_cast<std::size_t>(row * columns_ + column);
+    };
+    start_.assign(cells + 1, 0);
+    live_.assign(cells, 0);
+    for (const auto& p : places_) {
+        if (p.present) ++live_[cellOf(p)];
+    }
+    for (std::size_t c = 0; c < cells; ++c)
+        start_[c + 1] = start_[c] + live_[c];
+    slots_.resize(present);
+    std::fill(live_.begin(), live_.end(), 0);
+    for (std::uint32_t i = 0; i < places_.size(); ++i) {
+        const auto& p = places_[i];
+        if (!p.present) continue;
+        const auto cell = cellOf(p);
+        slots_[start_[cell] + live_[cell]++] = i;
+    }
+}
+
+ReachGrid::Span ReachGrid::Columns(float x) const {
+    // One cell more on each side than the reach covers, for what rounding may put there.
+    const int first = static_cast<int>(std::floor((x - reach_ - minX_) / cell_)) - 1;
+    const int last = static_cast<int>(std::floor((x + reach_ - minX_) / cell_)) + 1;
+    return {std::max(first, 0), std::min(last, columns_ - 1)};
+}
+
+ReachGrid::Span ReachGrid::Rows(float y) const {
+    const int first = static_cast<int>(std::floor((y - reach_ - minY_) / cell_)) - 1;
+    const int last = static_cast<int>(std::floor((y + reach_ - minY_) / cell_)) + 1;
+    return {std::max(first, 0), std::min(last, rows_ - 1)};
+}
+
+bool ReachGrid::WhollyInside(int column, int row, float x, float y) const {
+    // The cell's far corner from (x, y), a hundredth of a cell beyond, so that places sorted into
+    // it by a rounded division are inside too.
+    const float margin = cell_ * 0.01f;
+    const float left = minX_ + static_cast<float>(column) * cell_ - margin;
+    const float bottom = minY_ + static_cast<float>(row) * cell_ - margin;
+    const float right = left + cell_ + 2 * margin;
+    const float top = bottom + cell_ + 2 * margin;
+    const float dx = std::max(std::abs(x - left), std::abs(x - right));
+    const float dy = std::max(std::abs(y - bottom), std::abs(y - top));
+    return dx * dx + dy * dy < reach_ * reach_ * 0.98f;
+}
+
+}  // namespace game
