@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/run_errors.hpp"
 #include "engine/system/date_time.hpp"
 
 namespace app {
@@ -19,6 +20,11 @@ std::string CheckDeviceOptions(const Options& options) {
         return text;
     }
     return "";
+}
+
+void RequireUsableDevice(const Options& options) {
+    if (auto problem = CheckDeviceOptions(options); !problem.empty())
+        throw LaunchError(std::move(problem));
 }
 
 engine::CultureFormats MachineCulture() {

@@ -40,5 +40,7 @@ struct Options {
 // What is wrong with --now or --locale, for the player to read; "" when both are usable or
 // absent.
 std::string CheckDeviceOptions(const Options& options);
+// The same, thrown as a LaunchError (every backend checks before it makes a session).
+void RequireUsableDevice(const Options& options);
 
 }  // namespace app

@@ -11,22 +11,11 @@
 
 namespace game {
 
-namespace {
-
-constexpr const char* kWatchName = "ActivationWatch";
-
-// Runs for as long as its object stays active.
-engine::Sequence Watching() {
-    for (;;)
-        co_await engine::WaitForSecondsRealtime(3600.0f);
-}
-
-}  // namespace
-
 bool ActivationWatch::JustActivated(engine::Component& owner) {
-    if (owner.gameObject().world().scheduler().IsRunning(owner, kWatchName)) return false;
-    owner.StartCoroutine(kWatchName, Watching());
-    return true;
+    const std::int64_t frame = owner.gameObject().world().time().frameCount();
+    const bool cameOn = frame != lastFrame_ + 1 && frame != lastFrame_;
+    lastFrame_ = frame;
+    return cameOn;
 }
 
 // --- Offer wall items -------------------------------------------------------------------------

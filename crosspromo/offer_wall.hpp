@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -16,12 +18,18 @@ class Registry;
 
 namespace game {
 
-// Tells a component in its per-frame step that its object has just become active (for the first
-// time or again): deactivating an object ends every sequence of it, so a watch sequence that is no
-// longer running means the object was switched off and on since the last look.
+// Tells a component in its per-frame step that it has just come on, for the first time or again:
+// its object was switched on, or the component itself enabled. Either way its per-frame step did
+// not run in the frame before. A copy of a component starts with a watch of its own.
 class ActivationWatch {
   public:
+    ActivationWatch() = default;
+    ActivationWatch(const ActivationWatch&) {}
+    ActivationWatch& operator=(const ActivationWatch&) { return *this; }
     bool JustActivated(engine::Component& owner);
+
+  private:
+    std::int64_t lastFrame_ = -2;  // the frame of the last look
 };
 
 // An item of the offer wall: a tap opens the store page of the app it shows.

@@ -84,6 +84,9 @@ void Dialog::DoClose() {
 void Dialog::Hide() {
     gameObject().SetActive(false);
     isShowing = false;
+    // Covered while it was still growing in: it stands still while inactive, and would never be
+    // idle again to show when it comes back on top.
+    if (auto* animator = anim.get(); animator && !IsIdle()) animator->Play("Idle", 0, 0);
 }
 
 void Dialog::OnDialogCompleteClosed() {

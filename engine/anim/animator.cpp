@@ -52,6 +52,7 @@ const AnimationClips::Clip* Animator::BoundClip(std::string_view name) const {
 }
 
 void Animator::Update() {
+    if (!triggers.empty()) TakeTrigger();
     if (!playing) return;
     const auto* clip = BoundClip(state);
     if (!clip) return;
@@ -60,6 +61,37 @@ void Animator::Update() {
     if (normalizedTime >= 1)
         normalizedTime = clip->loop ? normalizedTime - std::floor(normalizedTime) : 1;
     Apply(*clip, normalizedTime);
+    if (!clip->loop && normalizedTime >= 1) MoveOnAtEnd();
+}
+
+namespace {
+
+bool FromHere(const nlohmann::json& transition, const std::string& state) {
+    return !transition.contains("from") || transition.value("from", "") == state;
+}
+
+}  // namespace
+
+void Animator::TakeTrigger() {
+    if (!transitions.is_array()) return;
+    for (const auto& t : transitions) {
+        if (!t.is_object() || !t.contains("trigger") || !FromHere(t, state)) continue;
+        const auto set = std::find(triggers.begin(), triggers.end(), t.value("trigger", ""));
+        if (set == triggers.end()) continue;
+        triggers.erase(set);
+        Play(t.value("state", ""), 0, 0);
+        return;
+    }
+}
+
+void Animator::MoveOnAtEnd() {
+    if (!transitions.is_array()) return;
+    for (const auto& t : transitions) {
+        if (t.is_object() && t.value("atEnd", false) && t.value("from", "") == state) {
+            Play(t.value("state", ""), 0, 0);
+            return;
+        }
+    }
 }
 
 void Animator::Apply(const AnimationClips::Clip& clip, float t) const {
@@ -117,7 +149,8 @@ void Animator::SetBool(const std::string& name, bool value) {
         // Scene data is checked when it loads; a transition set later that is no object is
         // no transition.
         if (!t.is_object()) continue;
-        if (t.value("parameter", "") == name && t.value("value", false) == value) {
+        if (t.value("parameter", "") == name && t.value("value", false) == value &&
+            FromHere(t, state)) {
             Play(t.value("state", ""), 0, 0);
             return;
         }
@@ -132,6 +165,7 @@ bool Animator::GetBool(const std::string& name) const {
 void Animator::SetTrigger(const std::string& name) {
     if (std::find(triggers.begin(), triggers.end(), name) == triggers.end())
         triggers.push_back(name);
+    TakeTrigger();
 }
 
 void Animator::ResetTrigger(const std::string& name) {

@@ -21,9 +21,14 @@ class Text;
 //                     "tracks": [{"path": "Label", "property": "position.y",
 //                                 "keys": [[0, 0], [1, 120]]}]}}
 //
-// A track's keys are [normalised time, value] pairs, interpolated linearly. A bool parameter can
-// start a state when it changes: "transitions": [{"parameter": "IsOpen", "value": true,
-// "state": "Open"}, ...]. Properties:
+// A track's keys are [normalised time, value] pairs, interpolated linearly. Transitions start a
+// state: "transitions": [
+//   {"parameter": "IsOpen", "value": true, "state": "Open"},  // when the bool is set so
+//   {"trigger": "hide", "from": "Idle", "state": "Hide"},     // takes the trigger when set
+//   {"from": "Show", "atEnd": true, "state": "Idle"}]         // once "Show" has played out
+// "from" (optional) limits a transition to that current state. A trigger stays set until a
+// transition takes it, at once or in a later frame once the state machine is where it can.
+// Properties:
 // "position.x", "position.y", "scale" (uniform), "scale.x", "scale.y", "alpha" (of the target's
 // image and label). `path` is a child path from the animator's object ("" for itself).
 class Animator : public Component {
@@ -66,6 +71,11 @@ class Animator : public Component {
     // The clip of that name once the tracks are bound to this copy's objects, else null.
     const AnimationClips::Clip* BoundClip(std::string_view name) const;
     void Apply(const AnimationClips::Clip& clip, float t) const;
+    // Starts the state of the first transition that can take a set trigger now, using the
+    // trigger up.
+    void TakeTrigger();
+    // Moves on from a state that has played to its end, where a transition says so.
+    void MoveOnAtEnd();
 
     std::vector<Target> targets_;  // by track slot; an empty ref for a track it can't play
     bool bound_ = false;

@@ -25,7 +25,8 @@ struct Codec<AnimationClips> {
 
 namespace {
 
-// What an animator's bool parameters start: a list of {"parameter", "value", "state"}.
+// What an animator's parameters start: a list of {"parameter", "value", "state"},
+// {"trigger", "state"} and {"from", "atEnd", "state"}, any of them with a "from" state.
 void CheckTransitions(const nlohmann::json& transitions) {
     if (!transitions.is_array()) throw FieldError("transitions", "expected an array");
     for (std::size_t i = 0; i < transitions.size(); ++i) {
@@ -37,10 +38,13 @@ void CheckTransitions(const nlohmann::json& transitions) {
             return it == t.end() || ((*it).*is)();
         };
         if (!has("parameter", &nlohmann::json::is_string) ||
-            !has("state", &nlohmann::json::is_string) ||
-            !has("value", &nlohmann::json::is_boolean)) {
-            throw FieldError("transitions",
-                             where + ": expected a string parameter and state, a bool value");
+            !has("trigger", &nlohmann::json::is_string) ||
+            !has("from", &nlohmann::json::is_string) || !has("state", &nlohmann::json::is_string) ||
+            !has("value", &nlohmann::json::is_boolean) ||
+            !has("atEnd", &nlohmann::json::is_boolean)) {
+            throw FieldError("transitions", where +
+                                                ": expected a string parameter, trigger, from "
+                                                "and state, a bool value and atEnd");
         }
     }
 }
@@ -95,6 +99,7 @@ void RegisterEngineTypes(Registry& r) {
         .Field("normalizedTime", &Animator::normalizedTime)
         .Field("playing", &Animator::playing)
         .Field("parameters", &Animator::parameters)
+        .Field("triggers", &Animator::triggers)
         .Validate([](const Animator& a) { CheckTransitions(a.transitions); });
     TypeBuilder<ParticleSystem>(r, "ParticleSystem")
         .Field("playing", &ParticleSystem::playing)

@@ -134,18 +134,9 @@ int Run(const app::Options& options, std::istream* scriptOverride, std::ostream*
             trace = &traceFile;
         }
         std::ifstream scriptFile;
-        std::istream* script = scriptOverride;
-        if (!script && !options.script.empty()) {
-            if (options.script == "-") {
-                script = &std::cin;
-            } else {
-                scriptFile.open(options.script);
-                if (!scriptFile) throw app::LaunchError("can't read the script " + options.script);
-                script = &scriptFile;
-            }
-        }
-        if (const auto problem = app::CheckDeviceOptions(options); !problem.empty())
-            throw app::LaunchError(problem);
+        std::istream* script =
+            scriptOverride ? scriptOverride : script::OpenScript(options.script, scriptFile);
+        app::RequireUsableDevice(options);
         return Play(options, script, *trace);
     });
 }

@@ -1,6 +1,7 @@
 #include "platform/script/player.hpp"
 
 #include <cmath>
+#include <iostream>
 #include <type_traits>
 
 #include "engine/core/world.hpp"
@@ -19,6 +20,14 @@ namespace script {
 using engine::GameObject;
 using Json = nlohmann::json;
 using Kind = app::InputEvent::Kind;
+
+std::istream* OpenScript(const std::string& name, std::ifstream& file) {
+    if (name.empty()) return nullptr;
+    if (name == "-") return &std::cin;
+    file.open(name);
+    if (!file) throw app::LaunchError("can't read the script " + name);
+    return &file;
+}
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <istream>
 #include <optional>
@@ -18,6 +19,10 @@ class World;
 namespace script {
 
 class Trace;
+
+// The script a launch names: null for none (""), standard input for "-", else `file` opened on it.
+// Throws app::LaunchError when the file can't be read.
+std::istream* OpenScript(const std::string& name, std::ifstream& file);
 
 // One frame a script asks for: its unscaled step and its input.
 struct Frame {

@@ -564,17 +564,8 @@ int RunWindow(const app::Options& options) {
     return app::ReportingRunErrors([&] {
         // The same launch checks, in the same order and with the same exit codes, as the runner's.
         std::ifstream scriptFile;
-        std::istream* script = nullptr;
-        if (!options.script.empty()) {
-            script = &std::cin;
-            if (options.script != "-") {
-                scriptFile.open(options.script);
-                if (!scriptFile) throw app::LaunchError("can't read the script " + options.script);
-                script = &scriptFile;
-            }
-        }
-        if (const auto problem = app::CheckDeviceOptions(options); !problem.empty())
-            throw app::LaunchError(problem);
+        std::istream* script = script::OpenScript(options.script, scriptFile);
+        app::RequireUsableDevice(options);
         std::string driver;
         if (!options.screenshot && !HasDisplay(driver, options.log)) {
             throw app::DeviceError("no display to open the window on (SDL: " + driver + ").\n" +

@@ -78,6 +78,10 @@ void Warn(const std::string& text) {
 class PageUrlOpener final : public engine::UrlOpener {
   public:
     void Open(const std::string& url) override { pufterin_open_url(url.c_str()); }
+    // A page opens web addresses; a store page goes to the store's web page instead.
+    bool HandlesScheme(std::string_view scheme) const override {
+        return scheme == "http" || scheme == "https";
+    }
 };
 
 struct WindowDeleter {

@@ -2,6 +2,8 @@
 // out its children, the rotating icon, the filling of the items and the item's store link.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "crosspromo/offer_wall.hpp"
 #include "engine/audio/audio.hpp"
 #include "promo_world.hpp"
@@ -78,13 +80,20 @@ TEST_F(OfferWall, EnablingTheListRebuildsItsItemsATenthOfASecondLaterTheLastMade
     EXPECT_FLOAT_EQ(Component<engine::RectTransform>("List/Content").size.x, 640);
     EXPECT_TRUE(At("List/Content/TabButton1").activeSelf());
 
-    // Shown again, as a popup is each time it opens: built afresh, never twice over.
-    At("List").SetActive(false);
-    Frames(1);
-    At("List").SetActive(true);
-    Frames(10);
-    EXPECT_EQ(ChildNames(At("List/Content")),
-              (std::vector<std::string>{"TabButton3", "TabButton2", "TabButton1"}));
+    // Shown again, as a popup is each time it opens, or switched on again itself: built afresh,
+    // never twice over.
+    auto& view = Component<game::DynamicScrollView>("List");
+    const std::function<void(bool)> switches[] = {[&](bool on) { At("List").SetActive(on); },
+                                                  [&](bool on) { view.enabled = on; }};
+    for (const auto& turn : switches) {
+        world.Destroy(At("List/Content").firstChild());  // a rebuild brings it back
+        turn(false);
+        Frames(1);
+        turn(true);
+        Frames(10);
+        EXPECT_EQ(ChildNames(At("List/Content")),
+                  (std::vector<std::string>{"TabButton3", "TabButton2", "TabButton1"}));
+    }
 }
 
 TEST_F(OfferWall, AListOfNoItemsChangesNothingWhenEnabled) {

@@ -1,6 +1,7 @@
 // The dialog stack: how a new dialog treats the open one, closing, the back key and the overlay.
 #include <gtest/gtest.h>
 
+#include "engine/anim/animator.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/ui/button.hpp"
 #include "services/dialog.hpp"
@@ -163,14 +164,41 @@ TEST_F(Dialogs, ATypeWithoutTemplateShowsNothing) {
     EXPECT_EQ(opened, 0);
 }
 
-TEST_F(Dialogs, AClosingDialogHidesBeforeItGoes) {
-    const auto shown = Show(DialogType::Ok)->gameObject().ref();
+TEST_F(Dialogs, ADialogGrowsInAndShrinksAwayByItsTriggers) {
+    auto* dialog = Show(DialogType::Ok);
+    const auto shown = dialog->gameObject().ref();
+    auto& animator = *dialog->anim.get();
+    auto& panel = *shown->FindChild("Panel");
+    EXPECT_EQ(animator.state, "DialogShow") << "the show trigger, taken at once";
+    EXPECT_TRUE(animator.triggers.empty());
+    game.Seconds(0.1);
+    EXPECT_GT(panel.localScale().x, 0.0f);
+    EXPECT_LT(panel.localScale().x, 1.0f) << "growing";
+    game.Seconds(0.2);
+    EXPECT_EQ(animator.state, "Idle") << "back once the show has played out";
+    EXPECT_EQ(panel.localScale().x, 1.0f);
+
     controller->CloseCurrentDialog();
     EXPECT_FALSE(controller->IsDialogShowing()) << "off the stack at once";
-    game.Seconds(0.2);
+    EXPECT_EQ(animator.state, "DialogHide");
+    game.Seconds(0.15);
     EXPECT_TRUE(shown) << "the hide animation plays";
-    game.Seconds(0.1);
+    EXPECT_LT(panel.localScale().x, 1.0f) << "shrinking";
+    game.Seconds(0.15);
     EXPECT_FALSE(shown);
+}
+
+TEST_F(Dialogs, ATriggerThatNoTransitionCanTakeYetWaitsForOne) {
+    auto& animator = *Show(DialogType::Ok)->anim.get();
+    animator.SetTrigger("hide");  // while it grows in: only Idle goes on to the hide
+    EXPECT_EQ(animator.state, "DialogShow");
+    EXPECT_EQ(animator.triggers, std::vector<std::string>{"hide"});
+    game.Seconds(0.3);
+    EXPECT_EQ(animator.state, "DialogHide") << "taken as soon as the show ended";
+    EXPECT_TRUE(animator.triggers.empty());
+    animator.SetTrigger("nothing takes this");
+    animator.ResetTrigger("nothing takes this");
+    EXPECT_TRUE(animator.triggers.empty());
 }
 
 }  // namespace

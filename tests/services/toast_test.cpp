@@ -101,6 +101,24 @@ TEST_F(Toasts, SetMessageChangesTheTextOnScreenWithoutMoreTime) {
     EXPECT_EQ(Shown(), "");
 }
 
+TEST_F(Toasts, AMessageSlidesUpIntoPlaceAndBackDownAsItHides) {
+    auto y = [this] { return game.At("Toast/Background").localPosition().y; };
+    const float resting = y();
+    toast->ShowMessage("hello", 1);
+    game.Frames(1);
+    const float first = y();
+    EXPECT_LT(first, resting) << "it starts below its place";
+    game.Seconds(0.1);
+    EXPECT_GT(y(), first);
+    EXPECT_LT(y(), resting) << "on its way up";
+    game.Seconds(0.3);
+    EXPECT_EQ(y(), resting);
+    EXPECT_EQ(game.At("Toast/Message").localPosition().y, resting) << "the text with it";
+    game.Seconds(0.8);  // its second is up: the hiding begins
+    EXPECT_LT(y(), resting) << "on its way down";
+    EXPECT_EQ(Shown(), "hello") << "still there while it goes";
+}
+
 TEST_F(Toasts, AToastStartedDuringAPauseStaysUntilTimeRunsAgain) {
     game.world().time().setTimeScale(0);
     toast->ShowMessage("paused", 1);
