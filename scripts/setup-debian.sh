@@ -12,6 +12,7 @@ packages=(
     libcurl4-openssl-dev libpng-dev libpugixml-dev libcpp-httplib-dev
     fonts-quicksand fonts-dejavu-core
     sox dpkg-dev python3
+    xvfb
 )
 
 missing=()

@@ -160,6 +160,25 @@ void WindowSize(const app::Options& options, int& width, int& height) {
     FitDisplay(0, width, height);
 }
 
+// Whether the renderer's GL is a software rasteriser: its renderer string names one.
+bool DrawsOnTheProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+    const std::string name = info.name;
+    if (name.rfind("opengl", 0) != 0) return false;  // "opengl", "opengles2", "opengles"
+    // The renderer's context is current once it is made; glGetString(GL_RENDERER).
+    constexpr unsigned kGlRenderer = 0x1F01;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto* getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* text = getString ? getString(kGlRenderer) : nullptr;
+    if (!text) return false;
+    const std::string gl = reinterpret_cast<const char*>(text);
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR"}) {
+        if (gl.find(soft) != std::string::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 struct GameWindow::Impl {
@@ -242,6 +261,14 @@ struct GameWindow::Impl {
         if (!software) {
             renderer.reset(SDL_CreateRenderer(
                 window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+            // A GL that rasterises on the processor (Mesa's llvmpipe where there is no GPU)
+            // spends far longer presenting than SDL's own software renderer, drawing straight
+            // into the window's pixels, takes for the whole frame.
+            if (renderer && DrawsOnTheProcessor(renderer.get())) {
+                renderer.reset();
+                SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+                software = true;
+            }
         }
         if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
         if (!renderer) throw RunError(std::string("can't draw in the window: ") + SDL_GetError());

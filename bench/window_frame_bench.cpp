@@ -1,0 +1,97 @@
+// The window's frame: the Level with 200 balloons drawn at 540 x 960, vsync off, as the window
+// chooses its renderer. Needs a display; on a machine without one, run it under Xvfb:
+//   xvfb-run -s "-screen 0 1280x1024x24" build/release/bench/window_frame_bench
+// The balloons that leave through the top are put back after each frame, off the clock.
+
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/random/random.hpp"
+#include "gameplay/level_manager.hpp"
+#include "platform/sdl/window.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kStep = 1.0 / 60.0;
+constexpr int kBaloons = 200;
+
+void AddBaloon(engine::World& world, const game::LevelManager& manager, float y) {
+    const float x = engine::Random::Global().Range(-3.0f, 3.0f);
+    auto* baloon = world.Instantiate(*manager.baloonPrefab.get(), engine::Vec3{x, y, 90});
+    baloon->SetParent(manager.baloonsHolder.get(), true);
+    baloon->setLocalScale({1, 1, 1});
+    baloon->SetAsFirstSibling();
+}
+
+void WindowFrame(benchmark::State& state) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_VSYNC", "0", 1);
+    const auto prefs = std::filesystem::temp_directory_path() /
+                       ("pufterin-window-bench-" + std::to_string(getpid()) + ".db");
+    app::Options options;
+    options.scene = "Level";
+    options.seed = 7;
+    options.dataDir = PUFTERIN_DATA_DIR;
+    options.prefs = prefs;
+    options.screenWidth = 540;
+    options.screenHeight = 960;
+    {
+        sdl::GameWindow window(options);
+        auto& world = window.world();
+        for (int i = 0; i < 30; ++i)
+            window.Frame(kStep);
+        auto* manager = game::LevelManager::levelManager.get();
+        if (!manager) {
+            state.SkipWithError("the Level has no controller");
+            return;
+        }
+        manager->StopCoroutine("SpawnBaloon");
+        auto& holder = *manager->baloonsHolder.get();
+        auto refill = [&](float lowest, float highest) {
+            while (holder.childCount() < kBaloons)
+                AddBaloon(world, *manager, engine::Random::Global().Range(lowest, highest));
+        };
+        refill(-6, 6.5f);
+        for (int i = 0; i < 60; ++i) {
+            window.Frame(kStep);
+            refill(-6, -6);
+        }
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            window.Frame(kStep);
+            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+            refill(-6, -6);
+        }
+    }
+    std::filesystem::remove(prefs);
+}
+
+BENCHMARK(WindowFrame)
+    ->Iterations(600)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) {
+                            return *std::min_element(v.begin(), v.end());
+                        })
+    ->ComputeStatistics("max",
+                        [](const std::vector<double>& v) {
+                            return *std::max_element(v.begin(), v.end());
+                        })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
