@@ -17,7 +17,7 @@ engine::CultureFormats MachineCulture();
 // The device the game runs on, current through engine::System() for as long as it lives: the
 // wall clock reads --now at start and then runs on with `elapsedSeconds` (the game's unscaled
 // time), or reads the machine's clock without --now; the culture is --locale's, else `fallback`;
-// links go to `opener`. The options must have passed CheckDeviceOptions.
+// links go to `opener`. The options must have passed RequireUsableDevice.
 class Device {
   public:
     Device(const Options& options, std::function<double()> elapsedSeconds,

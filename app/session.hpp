@@ -67,7 +67,7 @@ class GameSession {
   public:
     // Makes the world and the device, registers every component type and prepares the world
     // (seed, cross-promotion addresses, network polling). Nothing of the game runs yet. The
-    // options must have passed CheckDeviceOptions.
+    // options must have passed RequireUsableDevice.
     GameSession(const Options& options, Platform platform);
     ~GameSession();
     GameSession(const GameSession&) = delete;

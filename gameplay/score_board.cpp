@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/prefs/pref_store.hpp"
@@ -26,6 +27,9 @@ void ScoreBoard::LateUpdate() {
     if (auto* badge = newBestBadge.get(); badge && badge->activeSelf() != newBest) {
         badge->SetActive(newBest);
         if (auto* label = bestText.get()) label->gameObject().SetActive(!newBest);
+        // The badge pops in once the card has arrived, if its scene data gives it the animation.
+        auto* pop = badge->GetComponent<engine::Animator>();
+        if (newBest && pop && pop->HasState("NewBestPop")) pop->Play("NewBestPop");
     }
 }
 

@@ -76,6 +76,7 @@ fi
 started=$(date +%s)
 work=$cache_root/src-$recipe_key
 # Builds of earlier recipes are of no more use.
+mkdir -p "$cache_root"
 find "$cache_root" -mindepth 1 -maxdepth 1 ! -name current -exec rm -rf {} +
 mkdir -p "$work" "$prefix"
 jobs=${PUFTERIN_JOBS:-8}

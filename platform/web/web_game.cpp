@@ -329,6 +329,12 @@ EMSCRIPTEN_KEEPALIVE void pufterin_app_pause(int paused) {
     if (paused && !stepsByHand) RealFrame();
 }
 
+// The page's tests step the frames themselves (1) or leave them to the browser (0).
+EMSCRIPTEN_KEEPALIVE void pufterin_step_by_hand(int byHand) {
+    stepsByHand = byHand != 0;
+    lastFrameMs = 0;
+}
+
 // Plays runner script lines on the game, as the headless runner would, with what the page's
 // fingers, mouse and keys give each frame added; returns the trace. Frames run at the fixed step.
 // A bad line ends the script and is the last trace line, as {"event":"error","message":...}.

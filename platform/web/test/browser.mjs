@@ -1,7 +1,7 @@
 // What the browser tests, the screenshots and the page's benchmark share: the served build, Debian's
 // chromium driven over the DevTools protocol (puppeteer-core; it never downloads a browser), and
 // the page's window into the game.
-import {execFileSync} from "node:child_process";
+import {spawn} from "node:child_process";
 import {mkdtempSync, rmSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join} from "node:path";
@@ -121,9 +121,20 @@ export async function toPage(page, [x, y]) {
     return {x: box.left + (x / w) * box.width, y: box.top + (y / h) * box.height};
 }
 
-// Runs the native headless game on `script` and returns its trace lines as objects.
+// Runs the native headless game on `script` and resolves to its trace lines as objects. The
+// program runs beside this process (not blocking it), so that a server of this process can answer
+// its requests.
 export function headless(args, script) {
     if (!GAME) throw new Error("PUFTERIN_GAME names the native program (build/dev/app/pufterin)");
-    const out = execFileSync(GAME, ["--headless", ...args, "--script", "-"], {input: script, encoding: "utf8"});
-    return out.split("\n").filter((l) => l.startsWith("{")).map((l) => JSON.parse(l));
+    return new Promise((done, fail) => {
+        const child = spawn(GAME, ["--headless", ...args, "--script", "-"], {stdio: ["pipe", "pipe", "inherit"]});
+        let out = "";
+        child.stdout.on("data", (chunk) => { out += chunk; });
+        child.on("error", fail);
+        child.on("close", (code) => {
+            if (code !== 0) fail(new Error(`the headless game ended with ${code}`));
+            else done(out.split("\n").filter((l) => l.startsWith("{")).map((l) => JSON.parse(l)));
+        });
+        child.stdin.end(script);
+    });
 }

@@ -1,9 +1,14 @@
 // The game in a real browser: headless chromium against the served build.
 //   PUFTERIN_SITE=build/web/platform/web/site PUFTERIN_GAME=build/dev/app/pufterin node --test
 import assert from "node:assert/strict";
+import {dirname, join} from "node:path";
 import {after, before, test} from "node:test";
+import {fileURLToPath} from "node:url";
 
 import {dump, find, frames, headless, openGame, play, realFrames, startBrowser, toPage, waitForScene} from "./browser.mjs";
+import {serve} from "./serve.mjs";
+
+const SAMPLE_FEED = join(dirname(fileURLToPath(import.meta.url)), "../../../assets/crosspromo/sample-feed");
 
 let run;
 before(async () => { run = await startBrowser(); });
@@ -51,7 +56,7 @@ test("ten fingers landing in one frame on ten balloons score what the headless r
 
     const script = [...spawn, `frames ${warmup}`, ...targets.map(([x, y], i) => `touch ${i} down ${x} ${y}`), "frames 1",
                     ...targets.map((_, i) => `touch ${i} up`), "frames 1", "dump LevelManager"].join("\n");
-    const trace = headless(["--seed", seed, "--scene", "Level"], script + "\n");
+    const trace = await headless(["--seed", seed, "--scene", "Level"], script + "\n");
     const runnerLevel = trace.filter((e) => e.event === "dump").pop().objects[0].components.LevelManager;
 
     assert.ok(browserLevel.pointsScored > levelOf(before).pointsScored, "the touches popped balloons");
@@ -109,4 +114,28 @@ test("the sound switch turned off stays off after a reload", async () => {
     assert.equal((await prefs()).SoundOn, 0);
     assert.deepEqual((await soundState()).icon, off.icon);
     await page.close();
+});
+
+test("the promotion feed comes over the page's fetch and reads as the headless runner reads it", async () => {
+    const feed = await serve(SAMPLE_FEED, {sampleBase: "http://127.0.0.1:8000/"});
+    try {
+        const urls = {"feed-url": feed.url + "feed.xml", "probe-url": feed.url + "feed.xml"};
+        const {page} = await openGame(run.browser, run.site, {scene: "About", ...urls});
+        await page.waitForFunction(() => {
+            const d = JSON.parse(Module.ccall("pufterin_play", "string", ["string"], ["dump\n"]));
+            return d.statics.CrossPromotion.hasData;
+        }, {timeout: 20000, polling: 100});
+        const promo = (await dump(page)).statics.CrossPromotion;
+        await page.close();
+
+        const trace = await headless(["--scene", "About", "--feed-url", urls["feed-url"], "--probe-url", urls["probe-url"]],
+                               "seconds 3\ndump\n");
+        const expected = trace.filter((e) => e.event === "dump").pop().statics.CrossPromotion;
+        assert.equal(promo.internetOn, true);
+        assert.ok(promo.ListGamesOfferWall.length > 0, "the feed's apps");
+        for (const list of ["ListGamesOfferWall", "ListGamesInterstitial"])
+            assert.deepEqual(promo[list], expected[list], list);
+    } finally {
+        feed.server.close();
+    }
 });

@@ -16,7 +16,9 @@ const TYPES = {
 };
 
 // Starts serving `root`; resolves to {server, port, url}. A path outside the folder is refused.
-export function serve(root, {host = "127.0.0.1", port = 0} = {}) {
+// With `sampleBase`, that address in .xml files becomes this server's own (a sample feed names
+// where its pictures are). Any page may read what it serves.
+export function serve(root, {host = "127.0.0.1", port = 0, sampleBase} = {}) {
     const base = resolve(root);
     const zipped = new Map();  // path -> gzip bytes, made once per file
     const server = createServer(async (request, response) => {
@@ -27,8 +29,10 @@ export function serve(root, {host = "127.0.0.1", port = 0} = {}) {
             if (file !== base && !file.startsWith(base + sep)) throw Object.assign(new Error(), {code: "ENOENT"});
             if (!(await stat(file)).isFile()) throw Object.assign(new Error(), {code: "ENOENT"});
             let body = await readFile(file);
+            if (sampleBase && extname(file) === ".xml")
+                body = Buffer.from(body.toString("utf8").replaceAll(sampleBase, `http://127.0.0.1:${server.address().port}/`));
             const headers = {"Content-Type": TYPES[extname(file)] || "application/octet-stream",
-                             "Cache-Control": "no-cache"};
+                             "Cache-Control": "no-cache", "Access-Control-Allow-Origin": "*"};
             if (/\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
                 if (!zipped.has(file)) zipped.set(file, gzipSync(body, {level: 9}));
                 body = zipped.get(file);
