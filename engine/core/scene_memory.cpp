@@ -39,7 +39,7 @@ class SizePools {
     }
 
     void Free(void* block, std::size_t size) noexcept {
-        if (size > kLargest) return ::operator delete(block, size);
+        if (size > kLargest) return ::operator delete(block);
         auto& free = free_[SizeClass(size)];
         free = new (block) FreeBlock{free};
     }
