@@ -1,5 +1,7 @@
 #include "crosspromo/cross_promotion.hpp"
 
+#include <new>
+
 #include "crosspromo/feed.hpp"
 #include "crosspromo/interstitial.hpp"
 #include "crosspromo/offer_wall.hpp"
@@ -40,10 +42,11 @@ engine::HttpLimits CrossPromotion::FeedLimits() {
     return limits;
 }
 
-engine::HttpLimits CrossPromotion::PictureLimits() {
+engine::HttpLimits CrossPromotion::PictureLimits(int maxSide) {
     engine::HttpLimits limits = FeedLimits();
     limits.maxBytes = std::size_t{8} << 20;
-    limits.maxImageSide = 4096;
+    limits.maxImageSide = maxSide;
+    limits.picture = true;
     return limits;
 }
 
@@ -79,8 +82,9 @@ std::shared_ptr<engine::HttpRequest> CrossPromotion::GetFeed() {
     return engine::HttpRequest::Get(feedUrl, FeedLimits());
 }
 
-std::shared_ptr<engine::HttpRequest> CrossPromotion::GetPicture(const std::string& address) {
-    return engine::HttpRequest::Get(engine::EscapeUri(address + ".png"), PictureLimits());
+std::shared_ptr<engine::HttpRequest> CrossPromotion::GetPicture(const std::string& address,
+                                                                int maxSide) {
+    return engine::HttpRequest::Get(engine::EscapeUri(address + ".png"), PictureLimits(maxSide));
 }
 
 engine::Sequence CrossPromotion::checkInternetConnection() {
@@ -115,27 +119,50 @@ engine::Sequence CrossPromotion::GetDataForCrossPromotionOfferWall() {
     }
     workAsset = feed->text();
     feed.reset();
-    // A feed that can't be read whole counts as a failed request: nothing of it is used.
-    const auto apps = ReadFeedApps(workAsset);
+    // A feed that can't be read whole counts as a failed request: nothing of it is used. So does
+    // one that runs the device out of memory on the way.
+    const auto apps = ReadAppsOrNothing(workAsset);
     if (!apps) {
-        offerwallInitialized = true;
-        hasData = false;
+        EndOfferWallFailed();
         co_return;
     }
     for (const auto& app : *apps) {
         if (PromotesThisApp(app.link)) continue;
-        GameOfferWall entry{app.name, app.link, nullptr};
-        auto icon = GetPicture(app.icon);
+        auto icon = GetPicture(app.icon, kIconSide);
         SetTimer();
         while (!Settled(*icon))
             co_await engine::WaitForEndOfFrame();
-        if (auto picture = PictureOf(*icon)) {
-            entry.appIcon = std::move(picture);
-            ListGamesOfferWall.push_back(std::move(entry));
+        auto picture = PictureOf(*icon);
+        if (picture && !KeepApp(app, std::move(picture))) {
+            EndOfferWallFailed();
+            co_return;
         }
     }
     offerwallInitialized = true;
     hasData = true;
+}
+
+std::optional<std::vector<FeedApp>> CrossPromotion::ReadAppsOrNothing(const std::string& text) {
+    try {
+        return ReadFeedApps(text);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+bool CrossPromotion::KeepApp(const FeedApp& app, engine::TexturePtr icon) {
+    try {
+        ListGamesOfferWall.push_back({app.name, app.link, std::move(icon)});
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void CrossPromotion::EndOfferWallFailed() {
+    ListGamesOfferWall.clear();
+    offerwallInitialized = true;
+    hasData = false;
 }
 
 engine::Sequence CrossPromotion::GetDataForCrossPromotionInterstitial() {
@@ -163,7 +190,7 @@ engine::Sequence CrossPromotion::GetDataForCrossPromotionInterstitial() {
         co_return;
     }
     GameInterstitial start{pair->start.link, nullptr};
-    auto startPicture = GetPicture(pair->start.interstitial);
+    auto startPicture = GetPicture(pair->start.interstitial, kInterstitialSide);
     SetTimer();
     while (!Settled(*startPicture))
         co_await engine::WaitForEndOfFrame();
@@ -174,7 +201,7 @@ engine::Sequence CrossPromotion::GetDataForCrossPromotionInterstitial() {
     startPicture.reset();
 
     GameInterstitial exit{pair->exit.link, nullptr};
-    auto exitPicture = GetPicture(pair->exit.interstitial);
+    auto exitPicture = GetPicture(pair->exit.interstitial, kInterstitialSide);
     SetTimer();
     while (!Settled(*exitPicture))
         co_await engine::WaitForEndOfFrame();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "crosspromo/feed.hpp"
 #include "engine/core/component.hpp"
 #include "engine/data/codec.hpp"
 #include "engine/net/http.hpp"
@@ -47,7 +48,11 @@ class CrossPromotion : public engine::Component {
     // The limits of every request, besides the countdown: the feed and the probe, and the
     // pictures the feed names.
     static engine::HttpLimits FeedLimits();
-    static engine::HttpLimits PictureLimits();
+    static engine::HttpLimits PictureLimits(int maxSide);
+    // The largest pictures the game can show, pixels on a side: an icon of the offer wall (about
+    // 250 on a 1080 x 1920 screen), a full-screen picture. Larger ones are refused.
+    static constexpr int kIconSide = 512;
+    static constexpr int kInterstitialSide = 2048;
 
     float timeToWait = 5;
     float timerTime = 0;
@@ -96,7 +101,7 @@ class CrossPromotion : public engine::Component {
   private:
     std::shared_ptr<engine::HttpRequest> GetFeed();
     // The picture at a feed address: ".png" appended, the whole address escaped.
-    std::shared_ptr<engine::HttpRequest> GetPicture(const std::string& address);
+    std::shared_ptr<engine::HttpRequest> GetPicture(const std::string& address, int maxSide);
     // The request has finished, or the countdown has run out.
     bool Settled(const engine::HttpRequest& request) const {
         return request.isDone() || timerExpired;
@@ -109,6 +114,11 @@ class CrossPromotion : public engine::Component {
         return Succeeded(request) ? request.texture() : nullptr;
     }
     void InitializeInterstitial(bool start);
+    // The offer wall's fill: the feed's apps (none when the device ran out of memory reading
+    // them), one app kept (false when out of memory), and the end of a fill that failed.
+    static std::optional<std::vector<FeedApp>> ReadAppsOrNothing(const std::string& text);
+    static bool KeepApp(const FeedApp& app, engine::TexturePtr icon);
+    static void EndOfferWallFailed();
 };
 
 void RegisterCrossPromotion(engine::Registry& registry);

@@ -15,31 +15,12 @@
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
+#include "engine/data/json_text.hpp"
 #include "engine/ui/sprite.hpp"
 
 namespace engine {
 
 using Json = nlohmann::json;
-
-// How deep JSON from outside (scene files, script lines) may nest. The parser itself keeps its
-// own stack, but copying, comparing and printing a value recurse once per level: nesting deep
-// enough overflows the stack. Nothing the game reads comes near it.
-inline constexpr int kMaxJsonDepth = 200;
-
-// Parses JSON text nested at most kMaxJsonDepth deep. Throws Json::parse_error for text that is
-// no JSON, and Json::out_of_range for text nested deeper.
-template <class Input>
-Json ParseJson(Input&& input) {
-    const Json::parser_callback_t limit = [](int depth, Json::parse_event_t, Json&) {
-        if (depth > kMaxJsonDepth) {
-            throw Json::out_of_range::create(
-                406, "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels",
-                nullptr);
-        }
-        return true;
-    };
-    return Json::parse(std::forward<Input>(input), limit);
-}
 
 class CodecError : public std::runtime_error {
   public:

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/world.hpp"
 #include "engine/net/png.hpp"
@@ -48,6 +49,54 @@ std::shared_ptr<HttpRequest> HttpRequest::Failed(std::string url, std::string re
     request->done_ = true;
     request->error_ = std::move(reason);
     return request;
+}
+
+namespace {
+
+std::vector<std::weak_ptr<HttpRequest>>& WaitingForPictures() {
+    static std::vector<std::weak_ptr<HttpRequest>> waiting;
+    return waiting;
+}
+
+}  // namespace
+
+void HttpRequest::Complete() {
+    if (!limits_.picture || !error_.empty()) {
+        done_ = true;
+        return;
+    }
+    decode_ = PictureDecoder::Submit(std::move(body_), url_, limits_.maxImageSide);
+    body_.clear();
+    WaitingForPictures().push_back(weak_from_this());
+}
+
+void HttpRequest::AdoptDecodedPictures() {
+    auto& waiting = WaitingForPictures();
+    std::erase_if(waiting, [](const std::weak_ptr<HttpRequest>& weak) {
+        const auto request = weak.lock();
+        if (!request) return true;
+        const auto& job = request->decode_;
+        if (!job || !job->ready.load(std::memory_order_acquire)) return false;
+        request->texture_ = job->texture;
+        request->textureError_ = job->error;
+        request->decoded_ = true;
+        request->done_ = true;
+        request->decode_.reset();
+        return true;
+    });
+}
+
+bool HttpRequest::WaitForAPicture(int milliseconds) {
+    for (const auto& weak : WaitingForPictures()) {
+        const auto request = weak.lock();
+        if (request && request->decode_)
+            return PictureDecoder::WaitUntilReady(*request->decode_, milliseconds);
+    }
+    return false;
+}
+
+int HttpRequest::Decoding() {
+    return static_cast<int>(WaitingForPictures().size());
 }
 
 TexturePtr HttpRequest::texture() const {

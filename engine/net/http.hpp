@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/net/picture_decoder.hpp"
 #include "engine/ui/texture.hpp"
 
 namespace engine {
@@ -16,12 +17,15 @@ struct HttpLimits {
     double maxSeconds = 20;  // the whole transfer in real time, whatever the game's clock does
     long maxRedirects = 5;
     int maxImageSide = 4096;  // for texture(): pixels on a side, read from the header
+    // The body is a picture: it is decoded off the frame, and the request is done once the
+    // picture (or the reason it was refused) is ready, picked up as a frame begins.
+    bool picture = false;
 };
 
 // One HTTP GET. It starts when it is made and moves on only inside Http::Poll, which the frame
 // calls as it begins: asking a request how it is doing never waits on the network. Dropping the
 // last reference to a request that is still running cancels it.
-class HttpRequest {
+class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   public:
     static std::shared_ptr<HttpRequest> Get(std::string url, const HttpLimits& limits = {});
     // A request that has already failed with `reason`, without touching the network.
@@ -47,6 +51,14 @@ class HttpRequest {
     HttpRequest() = default;
     void Start();
     void Finish(int result);
+    // The transfer is over: done now, or once its picture has been decoded.
+    void Complete();
+    // Takes in the pictures that the decoder has finished; the backends' Poll calls it first.
+    static void AdoptDecodedPictures();
+    // Requests whose picture is still being decoded.
+    static int Decoding();
+    // Waits at most `milliseconds` for the first picture still being decoded.
+    static bool WaitForAPicture(int milliseconds);
     void Detach();
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
 
@@ -60,6 +72,7 @@ class HttpRequest {
     mutable bool decoded_ = false;
     mutable TexturePtr texture_;
     mutable std::string textureError_;
+    std::shared_ptr<PictureDecoder::Job> decode_;
     char curlError_[256] = {};
 };
 
@@ -71,7 +84,7 @@ class Http {
     static void Poll();
     // Makes `world` poll the network as each of its frames begins.
     static void PollEachFrame(World& world);
-    // Requests started and not yet finished.
+    // Requests started and not yet finished, their pictures' decoding included.
     static int InFlight();
     // Waits at most `milliseconds` for something to happen on the running transfers; returns at
     // once when none runs. For loops that run frames faster than real time (tests, benchmarks).

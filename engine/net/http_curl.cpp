@@ -98,7 +98,7 @@ void HttpRequest::Finish(int result) {
     }
     if (!error_.empty()) body_.clear();
     Detach();
-    done_ = true;
+    Complete();
 }
 
 void HttpRequest::Detach() {
@@ -111,6 +111,7 @@ void HttpRequest::Detach() {
 }
 
 void Http::Poll() {
+    HttpRequest::AdoptDecodedPictures();
     auto& client = TheClient();
     if (client.inFlight == 0) return;
     int running = 0;
@@ -126,10 +127,14 @@ void Http::Poll() {
 }
 
 int Http::InFlight() {
-    return TheClient().inFlight;
+    return TheClient().inFlight + HttpRequest::Decoding();
 }
 
 void Http::Wait(int milliseconds) {
+    if (HttpRequest::Decoding() > 0) {
+        HttpRequest::WaitForAPicture(milliseconds);
+        return;
+    }
     auto& client = TheClient();
     if (client.inFlight == 0) return;
     curl_multi_poll(client.multi, nullptr, 0, std::max(0, milliseconds), nullptr);

@@ -143,7 +143,7 @@ void HttpRequest::Finish(int state) {
         error_ = reason.empty() ? "the transfer failed" : reason;
     }
     Detach();
-    done_ = true;
+    Complete();
 }
 
 void HttpRequest::Detach() {
@@ -154,6 +154,7 @@ void HttpRequest::Detach() {
 }
 
 void Http::Poll() {
+    HttpRequest::AdoptDecodedPictures();
     // Finishing a request takes it off the list: walk a copy.
     const auto running = Running();
     for (HttpRequest* request : running) {
@@ -163,7 +164,7 @@ void Http::Poll() {
 }
 
 int Http::InFlight() {
-    return static_cast<int>(Running().size());
+    return static_cast<int>(Running().size()) + HttpRequest::Decoding();
 }
 
 void Http::Wait(int) {

@@ -2,13 +2,34 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace engine {
 
 namespace {
+
+std::atomic<std::size_t> memoryUsed{0};
+std::atomic<std::size_t> memoryBudget{PictureMemory::kDefaultBudget};
+
+// Takes `bytes` of the budget, or nothing when they don't fit.
+bool Reserve(std::size_t bytes) {
+    std::size_t used = memoryUsed.load();
+    do {
+        if (bytes > memoryBudget.load() || used > memoryBudget.load() - bytes) return false;
+    } while (!memoryUsed.compare_exchange_weak(used, used + bytes));
+    return true;
+}
+
+void Release(std::size_t bytes) {
+    memoryUsed.fetch_sub(bytes);
+}
+
+// The most bytes that deflate unpacks from one.
+constexpr std::size_t kDeflateRatio = 1032;
 
 // What one decode works on. libpng reports errors by jumping back to the setjmp in Decode, so the
 // C++ objects it fills all live here, outside the frames that a jump skips.
@@ -17,6 +38,7 @@ struct PngJob {
     std::size_t read = 0;
     png_uint_32 maxSide = 0;
     Texture* out = nullptr;
+    std::size_t reserved = 0;  // of the memory budget, for the pixels
     std::vector<png_bytep> rows;
     std::string error;
 };
@@ -51,6 +73,17 @@ struct PngHandles {
                  " pixels, more than " + std::to_string(job->maxSide) + " on a side";
 }
 
+[[gnu::noinline]] void SayTooShort(PngJob* job, png_uint_32 width, png_uint_32 height) {
+    job->error = "the file is too short for a picture of " + std::to_string(width) + " x " +
+                 std::to_string(height) + " pixels";
+}
+
+[[gnu::noinline]] void SayOverBudget(PngJob* job, png_uint_32 width, png_uint_32 height) {
+    job->error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels would take the pictures past their memory budget of " +
+                 std::to_string(memoryBudget.load()) + " bytes";
+}
+
 [[gnu::noinline]] void MakeRows(PngJob* job, png_uint_32 width, png_uint_32 height) {
     auto& pixels = job->out->rgba;
     pixels.resize(static_cast<std::size_t>(width) * height * 4);
@@ -73,6 +106,18 @@ bool Decode(PngJob* job, png_structp png, png_infop info) {
         SayTooLarge(job, width, height);
         return false;
     }
+    // Each row comes packed with one filter byte before it.
+    const std::size_t packed = (png_get_rowbytes(png, info) + 1) * height;
+    if (job->bytes.size() < packed / kDeflateRatio) {
+        SayTooShort(job, width, height);
+        return false;
+    }
+    const std::size_t pixels = static_cast<std::size_t>(width) * height * 4;
+    if (!Reserve(pixels)) {
+        SayOverBudget(job, width, height);
+        return false;
+    }
+    job->reserved = pixels;
     // Whatever the file holds, the pixels come out as 8-bit red, green, blue and alpha.
     if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
@@ -110,20 +155,44 @@ TexturePtr DecodePng(std::string_view bytes, std::string name, int maxSide, std:
         return fail("not a PNG file");
     if (maxSide <= 0) return fail("no picture size is allowed");
 
-    auto texture = std::make_shared<Texture>();
+    auto texture = std::make_unique<Texture>();
     texture->name = std::move(name);
     PngJob job;
     job.bytes = bytes;
     job.maxSide = static_cast<png_uint_32>(maxSide);
     job.out = texture.get();
 
+    // What the budget lent is given back by the last holder of the picture, or at once when
+    // the decode fails.
+    struct Lent {
+        std::size_t& bytes;
+        ~Lent() {
+            if (bytes) Release(bytes);
+        }
+    } lent{job.reserved};
     PngHandles handles;
     handles.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
     if (!handles.png) return fail("out of memory");
     handles.info = png_create_info_struct(handles.png);
     if (!handles.info) return fail("out of memory");
     if (!Decode(&job, handles.png, handles.info)) return fail(job.error);
-    return texture;
+    const std::size_t reserved = std::exchange(job.reserved, 0);
+    return TexturePtr(texture.release(), [reserved](const Texture* t) {
+        delete t;
+        Release(reserved);
+    });
+}
+
+std::size_t PictureMemory::used() {
+    return memoryUsed.load();
+}
+
+std::size_t PictureMemory::budget() {
+    return memoryBudget.load();
+}
+
+void PictureMemory::SetBudget(std::size_t bytes) {
+    memoryBudget.store(bytes);
 }
 
 }  // namespace engine

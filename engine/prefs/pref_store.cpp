@@ -254,9 +254,14 @@ PrefStore::Db PrefStore::OpenReadOnly(bool immutable, std::string& problem) cons
     // needs, which a read-only folder cannot give; it is the last resort, as it also skips
     // what is still only in a left-over -wal file.
     const std::string uri = FileUri(file_, immutable ? "mode=ro&immutable=1" : "mode=ro");
+    int rc = SQLITE_OK;
+    return Connect(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, problem, rc);
+}
+
+PrefStore::Db PrefStore::Connect(const std::string& name, int flags, std::string& problem,
+                                 int& rc) {
     sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) {
         problem = ErrorOf(db.get());
@@ -320,16 +325,9 @@ PrefStore::OpenResult PrefStore::Classify(int rc) {
 
 PrefStore::OpenResult PrefStore::TryOpen(std::string& problem) {
     values_.clear();
-    sqlite3* raw = nullptr;
-    const int open_rc =
-        sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    Db db(raw);
-    if (open_rc != SQLITE_OK) {
-        problem = ErrorOf(db.get());
-        return Classify(open_rc);
-    }
-    sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_timeout(db.get(), kOpenBusyTimeoutMs);
+    int open_rc = SQLITE_OK;
+    Db db = Connect(file_.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, problem, open_rc);
+    if (!db) return Classify(open_rc);
     // SQLite quietly opens a file it may not write (a read-only file system) for reading only.
     if (sqlite3_db_readonly(db.get(), "main") == 1) {
         problem = "the file is read-only";

@@ -92,6 +92,7 @@ class PrefStore {
     OpenResult TryOpen(std::string& problem);
     void ReplaceDamaged(const std::string& why);
     Db OpenReadOnly(bool immutable, std::string& problem) const;
+    static Db Connect(const std::string& name, int flags, std::string& problem, int& rc);
     bool ReadOnly(std::string& problem);
     Rows ReadWhatRemains() const;
     static bool ReadRows(sqlite3* db, Rows& values, std::string& problem);

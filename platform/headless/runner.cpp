@@ -16,6 +16,7 @@
 #include "engine/net/http.hpp"
 #include "engine/system/url_opener.hpp"
 #include "platform/script/player.hpp"
+#include "platform/script/script_source.hpp"
 #include "platform/script/trace.hpp"
 
 namespace headless {
@@ -133,9 +134,10 @@ int Run(const app::Options& options, std::istream* scriptOverride, std::ostream*
             if (!traceFile) throw app::LaunchError("can't write the trace file " + options.trace);
             trace = &traceFile;
         }
-        std::ifstream scriptFile;
-        std::istream* script =
-            scriptOverride ? scriptOverride : script::OpenScript(options.script, scriptFile);
+        std::optional<script::ScriptSource> scriptSource;
+        std::istream* script = scriptOverride;
+        if (!script && !options.script.empty())
+            script = &scriptSource.emplace(options.script).stream();
         app::RequireUsableDevice(options);
         return Play(options, script, *trace);
     });

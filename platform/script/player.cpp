@@ -21,14 +21,6 @@ using engine::GameObject;
 using Json = nlohmann::json;
 using Kind = app::InputEvent::Kind;
 
-std::istream* OpenScript(const std::string& name, std::ifstream& file) {
-    if (name.empty()) return nullptr;
-    if (name == "-") return &std::cin;
-    file.open(name);
-    if (!file) throw app::LaunchError("can't read the script " + name);
-    return &file;
-}
-
 namespace {
 
 const engine::ComponentType* FindType(const std::string& name, const ScriptLine& line) {
@@ -61,10 +53,12 @@ engine::Vec3 AimPoint(const GameObject& object) {
 
 }  // namespace
 
-// Object references in a line's JSON values: a path or "#ID", as the line's own paths.
+// Object references in a line's JSON values: a path or "#ID", as the line's own paths. It keeps
+// the line's number and text for its messages, not the line's values.
 class Player::PathRefs : public engine::RefResolver {
   public:
-    PathRefs(const Player& player, ScriptLine line) : player_(player), line_(std::move(line)) {}
+    PathRefs(const Player& player, const ScriptLine& line)
+        : player_(player), line_{line.number, line.text, {}} {}
     GameObject* Resolve(const std::string& reference) const override {
         try {
             return player_.Resolve(reference, line_);
@@ -95,7 +89,7 @@ std::optional<Frame> Player::Next() {
     releases_.clear();
     while (framesLeft_ == 0) {
         if (Over()) return std::nullopt;
-        const auto line = reader_.Next();
+        auto line = reader_.Next();
         if (!line) {
             over_ = true;
             return std::nullopt;
@@ -112,8 +106,9 @@ std::optional<Frame> Player::Next() {
     return frame;
 }
 
-void Player::Apply(const ScriptLine& line) {
-    std::visit([&](const auto& command) { Do(command, line); }, line.command);
+void Player::Apply(ScriptLine& line) {
+    // The commands may take what they keep from the line (a value to set), not copy it.
+    std::visit([&](auto& command) { Do(command, line); }, line.command);
 }
 
 void Player::Do(const Frames& c, const ScriptLine&) {
@@ -238,7 +233,7 @@ void Player::Do(const Call& c, const ScriptLine& line) {
     if (trace_) trace_->Emit({{"event", "call"}, {"result", result}});
 }
 
-void Player::Do(const Set& c, const ScriptLine& line) {
+void Player::Do(Set& c, const ScriptLine& line) {
     auto* object = Resolve(c.path, line);
     if (c.type == "Transform") {
         if (c.field != "localPosition" && c.field != "localScale")
@@ -273,10 +268,10 @@ void Player::Do(const Set& c, const ScriptLine& line) {
     } catch (const engine::FieldError& e) {
         throw ScriptError(line.number, e.what(), line.text);
     }
-    pendingState_.push_back(
-        [target = engine::Ref<engine::Component>(component), field, value = c.value, this, line] {
-            if (auto* live = target.get()) field->load(*live, value, PathRefs(*this, line));
-        });
+    pendingState_.push_back([target = engine::Ref<engine::Component>(component), field,
+                             value = std::move(c.value), refs = PathRefs(*this, line)] {
+        if (auto* live = target.get()) field->load(*live, value, refs);
+    });
 }
 
 void Player::Do(const Quit&, const ScriptLine&) {

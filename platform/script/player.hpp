@@ -20,10 +20,6 @@ namespace script {
 
 class Trace;
 
-// The script a launch names: null for none (""), standard input for "-", else `file` opened on it.
-// Throws app::LaunchError when the file can't be read.
-std::istream* OpenScript(const std::string& name, std::ifstream& file);
-
 // One frame a script asks for: its unscaled step and its input.
 struct Frame {
     double dt = 0;
@@ -70,7 +66,7 @@ class Player {
 
   private:
     bool Over();
-    void Apply(const ScriptLine& line);
+    void Apply(ScriptLine& line);
     void Do(const Frames& c, const ScriptLine& line);
     void Do(const Step& c, const ScriptLine& line);
     void Do(const Seconds& c, const ScriptLine& line);
@@ -86,7 +82,7 @@ class Player {
     void Do(const Pref& c, const ScriptLine& line);
     void Do(const Clock& c, const ScriptLine& line);
     void Do(const Call& c, const ScriptLine& line);
-    void Do(const Set& c, const ScriptLine& line);
+    void Do(Set& c, const ScriptLine& line);
     void Do(const Quit& c, const ScriptLine& line);
 
     void TapAt(engine::Vec2 screen);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/core/charconv.hpp"
+#include "engine/data/json_text.hpp"
 
 namespace script {
 
@@ -63,8 +64,17 @@ std::optional<double> ToNumber(std::string_view s) {
     return value;
 }
 
+// A JSON value, or a discarded one when the text is none. Throws JsonTooDeep for JSON nested
+// deeper than the game takes anywhere (a value that deep would overflow the stack when copied).
+struct JsonTooDeep {};
 nlohmann::json ToJson(std::string_view s) {
-    return nlohmann::json::parse(s.begin(), s.end(), nullptr, /*allow_exceptions=*/false);
+    try {
+        return engine::ParseJson(s);
+    } catch (const nlohmann::json::out_of_range&) {
+        throw JsonTooDeep{};
+    } catch (const nlohmann::json::exception&) {
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    }
 }
 
 int DaysInMonth(int year, int month) {
@@ -107,6 +117,22 @@ std::string ClockProblem(std::string_view s) {
 
 std::string Quote(std::string_view s) {
     return "'" + std::string(s) + "'";
+}
+
+// The start of a line for a message, with what is no printable ASCII shown as '?'.
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c < ' ' || c > '~') c = '?';
+    }
+    return out;
+}
+
+// A limit for a message: 1000000, not 1e+06.
+std::string Number(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    return std::string(text, end);
 }
 
 // Reads one line from left to right. Every Fail names the line.
@@ -300,14 +326,20 @@ class LineParser {
     Command ParseStep() {
         const std::string_view word = Need("frame step");
         const std::optional<double> dt = ToNumber(word);
-        if (!dt || *dt <= 0.0) Fail("frame step must be seconds > 0, not " + Quote(word));
+        if (!dt || *dt <= 0.0 || *dt > kMaxStepSeconds) {
+            Fail("frame step must be seconds > 0 and at most " + Number(kMaxStepSeconds) +
+                 ", not " + Quote(word));
+        }
         return Finish(Step{*dt});
     }
 
     Command ParseSeconds() {
         const std::string_view word = Need("number of seconds");
         const std::optional<double> seconds = ToNumber(word);
-        if (!seconds || *seconds < 0.0) Fail("seconds must be a number >= 0, not " + Quote(word));
+        if (!seconds || *seconds < 0.0 || *seconds > kMaxRunSeconds) {
+            Fail("seconds must be a number >= 0 and at most " + Number(kMaxRunSeconds) + ", not " +
+                 Quote(word));
+        }
         return Finish(Seconds{*seconds});
     }
 
@@ -355,7 +387,12 @@ class LineParser {
         } else if (kind == "float") {
             pref.kind = PrefKind::Float;
             if (!value.is_number()) Fail("float pref must be a number, not " + Quote(raw));
-            pref.value = value.get<double>();
+            const double number = value.get<double>();
+            if (!std::isfinite(number) ||
+                std::abs(number) > static_cast<double>(std::numeric_limits<float>::max())) {
+                Fail("float pref must be a number within the float range, not " + Quote(raw));
+            }
+            pref.value = number;
         } else if (kind == "string") {
             pref.kind = PrefKind::String;
             if (!value.is_string()) {
@@ -396,21 +433,45 @@ class LineParser {
 std::optional<ScriptLine> ParseScriptLine(std::string_view text, int number) {
     const std::size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string_view::npos || text[first] == '#') return std::nullopt;
-    return ScriptLine{number, std::string(text), LineParser(text, number).Parse()};
+    try {
+        return ScriptLine{number, std::string(text), LineParser(text, number).Parse()};
+    } catch (const JsonTooDeep&) {
+        throw ScriptError(
+            number, "JSON nested deeper than " + std::to_string(engine::kMaxJsonDepth) + " levels",
+            text.size() > 80 ? std::string(text.substr(0, 80)) + "..." : std::string(text));
+    }
 }
 
 ScriptReader::ScriptReader(std::istream& in) : in_(in) {}
 
 std::optional<ScriptLine> ScriptReader::Next() {
     std::string text;
-    // getline stops right after the '\n', so nothing past the returned line is taken off the
-    // stream.
-    while (std::getline(in_, text)) {
+    while (ReadLine(text)) {
         ++number_;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (std::optional<ScriptLine> line = ParseScriptLine(text, number_)) return line;
     }
     return std::nullopt;
+}
+
+// Takes the stream up to and including the next '\n' and no further, so that a script on
+// standard input is read only as far as it is played; a line longer than kMaxLineBytes (a stream
+// of zeros, say) is refused instead of filling the memory.
+bool ScriptReader::ReadLine(std::string& text) {
+    text.clear();
+    auto* buffer = in_.rdbuf();
+    if (!buffer) return false;
+    using Traits = std::istream::traits_type;
+    for (auto c = buffer->sbumpc(); !Traits::eq_int_type(c, Traits::eof()); c = buffer->sbumpc()) {
+        if (Traits::to_char_type(c) == '\n') return true;
+        if (text.size() == kMaxLineBytes) {
+            throw ScriptError(number_ + 1,
+                              "line longer than " + std::to_string(kMaxLineBytes) + " bytes",
+                              Printable(std::string_view(text).substr(0, 40)) + "...");
+        }
+        text.push_back(Traits::to_char_type(c));
+    }
+    return !text.empty();
 }
 
 }  // namespace script

@@ -18,6 +18,11 @@
 
 namespace script {
 
+// The longest frame step a `step` line may ask for (a window's frames are at most 1/3 s), and the
+// longest run a `seconds` line may ask for (about 11 days of game time).
+inline constexpr double kMaxStepSeconds = 1.0;
+inline constexpr double kMaxRunSeconds = 1e6;
+
 // `frames N`: run N frames.
 struct Frames {
     int count = 0;
@@ -163,11 +168,16 @@ std::optional<ScriptLine> ParseScriptLine(std::string_view text, int number);
 // go on with the following line.
 class ScriptReader {
   public:
+    // The longest line a script may hold.
+    static constexpr std::size_t kMaxLineBytes = 1 << 20;
+
     explicit ScriptReader(std::istream& in);
-    // nullopt at the end of the stream.
+    // nullopt at the end of the stream; throws ScriptError for a line longer than kMaxLineBytes.
     std::optional<ScriptLine> Next();
 
   private:
+    bool ReadLine(std::string& text);
+
     std::istream& in_;
     int number_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "app/run_errors.hpp"
 #include "app/session.hpp"
 #include "engine/data/codec.hpp"
 
@@ -15,6 +16,8 @@ void Trace::Emit(const Json& event) {
     line.update(event);
     out_ << line.dump() << '\n';
     out_.flush();
+    // A trace that can't be written (a full disk, a closed pipe) is a run that can't be followed.
+    if (!out_) throw app::LaunchError("can't write the trace (the disk is full or it was closed)");
 }
 
 void Trace::PrefSet(const std::string& key, const std::optional<engine::PrefStore::Value>& value) {

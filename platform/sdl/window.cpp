@@ -26,6 +26,7 @@
 #include "platform/media/touch_router.hpp"
 #include "platform/script/player.hpp"
 #include "platform/script/recorder.hpp"
+#include "platform/script/script_source.hpp"
 #include "platform/sdl/url_opener.hpp"
 
 namespace sdl {
@@ -590,8 +591,9 @@ int Play(const app::Options& options, std::istream* script) {
 int RunWindow(const app::Options& options) {
     return app::ReportingRunErrors([&] {
         // The same launch checks, in the same order and with the same exit codes, as the runner's.
-        std::ifstream scriptFile;
-        std::istream* script = script::OpenScript(options.script, scriptFile);
+        std::optional<script::ScriptSource> scriptSource;
+        std::istream* script = nullptr;
+        if (!options.script.empty()) script = &scriptSource.emplace(options.script).stream();
         app::RequireUsableDevice(options);
         std::string driver;
         if (!options.screenshot && !HasDisplay(driver, options.log)) {

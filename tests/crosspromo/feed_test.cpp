@@ -1,6 +1,8 @@
 // The cross-promotion's probe, countdown and two data sequences against a local feed server.
 #include <gtest/gtest.h>
 
+#include "engine/net/png.hpp"
+
 #include "promo_world.hpp"
 
 namespace {
@@ -212,11 +214,12 @@ TEST_F(Feeds, AFeedThatFailsOrCantBeReadEndsBothSequencesWithNothing) {
 TEST_F(Feeds, PicturesThatFailAreDroppedOneByOne) {
     server.Serve("/icons/page.png", "<html>not a picture</html>");
     server.Serve("/icons/bomb.png", testing_support::PngClaimingSize(100000, 100000));
+    server.Serve("/icons/claim.png", testing_support::PngClaimingSize(4096, 4096));
     server.Serve("/icons/huge.png", png + std::string((8 << 20) + 1, '\0'));
     server.Truncate("/icons/cut.png", png.size() * 2, png);
     server.Redirect("/icons/to-file.png", "file:///etc/passwd");
     std::string apps;
-    for (const char* icon : {"page", "bomb", "huge", "cut", "to-file", "ok"})
+    for (const char* icon : {"page", "bomb", "claim", "huge", "cut", "to-file", "ok"})
         apps += App(icon, StoreLink(std::string("com.velmoran.") + icon), At("/icons/") + icon);
     apps += App("ftp", StoreLink("com.velmoran.ftp"), "ftp://127.0.0.1/icons/ok");
     server.Serve("/feed.xml", WithPair(apps));
@@ -224,6 +227,42 @@ TEST_F(Feeds, PicturesThatFailAreDroppedOneByOne) {
     ASSERT_TRUE(RunUntilFeedRead());
     EXPECT_TRUE(CrossPromotion::hasData);
     EXPECT_EQ(Names(), (std::vector<std::string>{"ok"}));
+}
+
+TEST_F(Feeds, PicturesAreCappedAtTheSizeTheGameShowsAndTogetherByABudget) {
+    const auto budget = engine::PictureMemory::budget();
+    struct Case {
+        const char* what;
+        int side;            // of every icon
+        std::size_t budget;  // in icons of that side, 0 for the game's own budget
+        std::vector<std::string> kept;
+    };
+    for (const auto& c :
+         {Case{"icons an icon can show", 512, 0, {"a", "b", "c"}},
+          Case{"icons larger than an icon shows", 513, 0, {}},
+          Case{"icons past the budget fail like broken ones", 256, 2, {"a", "b"}}}) {
+        promo_test::ResetCrossPromotion();
+        const std::size_t bytes = static_cast<std::size_t>(c.side) * c.side * 4;
+        if (c.budget)
+            engine::PictureMemory::SetBudget(engine::PictureMemory::used() + c.budget * bytes);
+        server.Serve("/icons/sized.png", testing_support::MakePng(c.side, c.side));
+        std::string apps;
+        for (const char* name : {"a", "b", "c"})
+            apps += App(name, StoreLink(std::string("com.velmoran.") + name), At("/icons/sized"));
+        server.Serve("/feed.xml", Feed(apps));
+        Create(At("/feed.xml"), At("/probe"));
+        ASSERT_TRUE(RunUntilFeedRead()) << c.what;
+        EXPECT_EQ(Names(), c.kept) << c.what;
+        engine::PictureMemory::SetBudget(budget);
+    }
+    // A full-screen picture the size of the screen is one the game can show.
+    promo_test::ResetCrossPromotion();
+    server.Serve("/pictures/start.png", testing_support::MakePng(1080, 1920));
+    server.Serve("/feed.xml", WithPair(""));
+    Create(At("/feed.xml"), At("/probe"));
+    ASSERT_TRUE(RunUntilFeedRead());
+    ASSERT_EQ(CrossPromotion::ListGamesInterstitial.size(), 2u);
+    EXPECT_EQ(CrossPromotion::ListGamesInterstitial[0].appInterstitial->width, 1080);
 }
 
 TEST_F(Feeds, TextsAreUsedWholeAndUntrimmedWithNothingInThemInterpreted) {

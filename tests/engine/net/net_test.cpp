@@ -86,6 +86,38 @@ void Finish(const HttpRequest& request) {
     }
 }
 
+TEST(DecodePng, AFileTooShortForItsHeaderIsRefusedBeforeItsPixelsAreMade) {
+    // 69 bytes that claim 4096 x 4096: 64 MB of pixels that deflate can't unpack from so little.
+    const std::string claim = testing_support::PngClaimingSize(4096, 4096);
+    ASSERT_LT(claim.size(), 100u);
+    const auto before = engine::PictureMemory::used();
+    std::string error;
+    EXPECT_FALSE(engine::DecodePng(claim, "x", 4096, &error));
+    EXPECT_NE(error.find("too short"), std::string::npos) << error;
+    EXPECT_EQ(engine::PictureMemory::used(), before);
+}
+
+TEST(DecodePng, AllPicturesTogetherStayWithinTheirMemoryBudget) {
+    const auto budget = engine::PictureMemory::budget();
+    const auto base = engine::PictureMemory::used();
+    engine::PictureMemory::SetBudget(base + 3 * 64 * 64 * 4);  // three pictures of 64 x 64
+    const std::string png = testing_support::MakePng(64, 64);
+    std::vector<engine::TexturePtr> kept;
+    std::string error;
+    for (int i = 0; i < 3; ++i)
+        kept.push_back(engine::DecodePng(png, "x", 4096, &error));
+    EXPECT_TRUE(kept[0] && kept[1] && kept[2]) << error;
+    EXPECT_EQ(engine::PictureMemory::used(), base + 3 * 64 * 64 * 4);
+    EXPECT_FALSE(engine::DecodePng(png, "fourth", 4096, &error)) << "over the budget";
+    EXPECT_NE(error.find("budget"), std::string::npos) << error;
+    EXPECT_EQ(engine::PictureMemory::used(), base + 3 * 64 * 64 * 4) << "a refusal takes nothing";
+    kept.pop_back();  // the last holder lets one go
+    EXPECT_TRUE(engine::DecodePng(png, "fourth", 4096)) << "room again";
+    kept.clear();
+    EXPECT_EQ(engine::PictureMemory::used(), base);
+    engine::PictureMemory::SetBudget(budget);
+}
+
 struct HttpGet : ::testing::Test {
     FeedServer server;
 };

@@ -26,6 +26,15 @@ TEST(ScriptLineTest, ParsesEveryCommand) {
         {"  frames\t120  ", Frames{120}},
         {"frames 3\r", Frames{3}},
         {"step 0.02", Step{0.02}},
+        {"step 1", Step{1}},
+        {"set Player Player.speed " + std::string(200, '[') + std::string(200, ']'),
+         Set{"Player", "Player", "speed",
+             [] {
+                 nlohmann::json deepest = nlohmann::json::array();
+                 for (int level = 1; level < 200; ++level)
+                     deepest = nlohmann::json::array({std::move(deepest)});
+                 return deepest;
+             }()}},
         {"step 1e-2", Step{0.01}},
         {"seconds 0", Seconds{0.0}},
         {"seconds 2.5", Seconds{2.5}},
@@ -102,8 +111,11 @@ TEST(ScriptLineTest, ReportsWhatIsWrongOnWhichLine) {
         {"frames 3 4", "unexpected '4' after the command"},
         {"step 0", "frame step must be seconds > 0"},
         {"step nan", "frame step must be seconds > 0"},
+        {"step 1e300", "frame step must be seconds > 0 and at most 1, not '1e300'"},
+        {"step 1.5", "frame step must be seconds > 0 and at most 1"},
         {"seconds -1", "seconds must be a number >= 0"},
         {"seconds inf", "seconds must be a number >= 0"},
+        {"seconds 1e20", "seconds must be a number >= 0 and at most 1000000, not '1e20'"},
         {"tap 1", "missing y"},
         {"tap 1 2 3", "unexpected '3'"},
         {"tap 1e39 0", "x is out of range"},
@@ -132,6 +144,8 @@ TEST(ScriptLineTest, ReportsWhatIsWrongOnWhichLine) {
         {"pref best int -2147483649", "int pref must be a whole number that fits 32 bits"},
         {R"(pref best int "3")", "int pref must be a whole number"},
         {"pref vol float loud", "float pref must be a number, not 'loud'"},
+        {"pref vol float 1e308", "float pref must be a number within the float range"},
+        {"pref vol float -1e39", "float pref must be a number within the float range"},
         {"pref name string bob", "string pref must be a JSON string in double quotes"},
         {R"(pref name text "x")", "pref kind must be int, float or string, not 'text'"},
         {"pref name string", "missing pref value"},
@@ -173,6 +187,30 @@ TEST(ScriptLineTest, ReportsWhatIsWrongOnWhichLine) {
             EXPECT_EQ(what.rfind("script line " + std::to_string(number) + ": ", 0), 0u) << what;
             EXPECT_NE(what.find(c.problem), std::string::npos) << what;
             EXPECT_TRUE(what.ends_with(": " + c.text)) << what;
+        }
+    }
+}
+
+// Lines too big to show whole: the message names the line and shows its start.
+TEST(ScriptLineTest, RefusesJsonNestedTooDeepToCopyOrPrint) {
+    const std::vector<BadLine> cases = {
+        {"set Player Player.speed " + std::string(50000, '[') + std::string(50000, ']'),
+         "JSON nested deeper than 200 levels"},
+        {"call - Shop.Buy 1 " + std::string(201, '[') + std::string(201, ']'),
+         "JSON nested deeper than 200 levels"},
+        {R"(call - Shop.Buy {"a":)" + std::string(250, '[') + std::string(250, ']') + "}",
+         "JSON nested deeper than 200 levels"},
+    };
+    for (const BadLine& c : cases) {
+        try {
+            ParseScriptLine(c.text, 7);
+            ADD_FAILURE() << "no error for " << c.text.substr(0, 40);
+        } catch (const ScriptError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(e.line, 7);
+            EXPECT_NE(what.find(c.problem), std::string::npos) << what;
+            EXPECT_NE(what.find(": " + c.text.substr(0, 40)), std::string::npos) << what;
+            EXPECT_LT(what.size(), 200u) << "the message shows the start of the line only";
         }
     }
 }
@@ -219,6 +257,20 @@ TEST(ScriptReaderTest, StopsAtTheEndOfEachLine) {
     ASSERT_TRUE(quit.has_value());
     EXPECT_EQ(quit->number, 3);
     EXPECT_TRUE(std::holds_alternative<Quit>(quit->command));
+}
+
+TEST(ScriptReaderTest, ALineWithoutEndIsRefusedAtItsLimitNotReadWhole) {
+    // A stream of zeros on standard input never ends its line.
+    std::istringstream in("frames 1\n" + std::string(ScriptReader::kMaxLineBytes + 10, '\0'));
+    ScriptReader reader(in);
+    ASSERT_EQ(reader.Next()->number, 1);
+    try {
+        reader.Next();
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.line, 2);
+        EXPECT_NE(std::string(e.what()).find("line longer than 1048576 bytes"), std::string::npos);
+    }
 }
 
 }  // namespace

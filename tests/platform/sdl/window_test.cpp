@@ -185,12 +185,29 @@ TEST_F(WindowTest, ALaunchEndsWithTheSameExitCodeInTheWindowAsHeadless) {
     // One table of exit codes for every backend: 2 for what the game was started with, 3 for a
     // machine without a display (the tests' display is off screen).
     const std::string missing = (dir / "no-such-script.txt").string();
+    const std::string folder = dir.path().string();
+    const std::string script = (dir / "one-frame.txt").string();
+    WriteBytes(script, "frames 1\n");
     const struct {
         std::vector<std::string> args;
         int code;
     } cases[] = {
         {{"--headless", "--scene", "Intro", "--script", missing}, 2},
         {{"--scene", "Intro", "--script", missing}, 2},
+        // Files given on the command line that can't serve: a folder or an endless device as
+        // the script, a trace that can't be written, a preference file without a name.
+        {{"--headless", "--scene", "Intro", "--script", folder}, 2},
+        {{"--scene", "Intro", "--script", folder}, 2},
+        {{"--headless", "--scene", "Intro", "--script", "/dev/zero"}, 2},
+        {{"--headless", "--scene", "Intro", "--script", script, "--trace", "/dev/full"}, 2},
+        {{"--headless", "--scene", "Intro", "--script", script, "--prefs", ""}, 2},
+        // Numbers that are no numbers, or out of their range.
+        {{"--headless", "--scene", "Intro", "--script", script, "--dt", "nan"}, 2},
+        {{"--headless", "--scene", "Intro", "--script", script, "--dt", "5"}, 2},
+        {{"--dt", "nan"}, 2},
+        {{"--screenshot", (dir / "x.png").string(), "--at", "nan"}, 2},
+        {{"--headless", "--screen", "99999x1920"}, 2},
+        {{"--headless", "--scene", "Intro", "--script", script, "--dt", "0.5"}, 0},
         {{"--headless", "--now", "2024-02-30T10:00:00"}, 2},
         {{"--now", "2024-02-30T10:00:00"}, 2},
         {{"--headless", "--screen", "wide"}, 2},
