@@ -17,6 +17,7 @@
 
 #include "app/game_types.hpp"
 #include "bench/frame_split.hpp"
+#include "bench/level_support.hpp"
 #include "engine/core/world.hpp"
 #include "engine/random/random.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -39,15 +40,7 @@ constexpr std::uint32_t kSeed = 7;
 constexpr float kSpawnY = -6;
 constexpr float kHighestStart = 6.5f;
 
-// One balloon placed the way the controller's spawn sequence places it: copied at the spawn
-// point, moved under the holder, behind every other balloon.
-void AddBaloon(engine::World& world, const game::LevelManager& manager, float y) {
-    const float x = Random::Global().Range(-3.0f, 3.0f);
-    auto* baloon = world.Instantiate(*manager.baloonPrefab.get(), Vec3{x, y, 90});
-    baloon->SetParent(manager.baloonsHolder.get(), true);
-    baloon->setLocalScale({1, 1, 1});
-    baloon->SetAsFirstSibling();
-}
+using bench::AddBaloon;
 
 void LevelFrame(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));

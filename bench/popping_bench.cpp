@@ -9,6 +9,7 @@
 #include "engine/ui/ui.hpp"
 #include "gameplay/baloon.hpp"
 #include "gameplay/level_manager.hpp"
+#include "testing/allocation_count.hpp"
 #include "testing/game_world.hpp"
 
 namespace {
@@ -48,6 +49,17 @@ void Settle(GameWorld& game) {
     benchmark::ClobberMemory();
 }
 
+// The timed frame, adding the heap allocations it makes to `allocations`.
+void CountedFrame(GameWorld& game, double& allocations) {
+    const auto before = testing_support::AllocationCount();
+    TimedFrame(game);
+    allocations += static_cast<double>(testing_support::AllocationCount() - before);
+}
+
+benchmark::Counter PerFrame(double allocations) {
+    return benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
+}
+
 engine::Vec2 ScreenOf(const engine::GameObject& object) {
     const auto p = engine::Camera::main()->WorldToScreenPoint(object.position());
     return {p.x, p.y};
@@ -56,6 +68,7 @@ engine::Vec2 ScreenOf(const engine::GameObject& object) {
 // Ten fingers landing on one spot over `range(0)` balloons stacked there: every balloon pops.
 void BM_TenFingersOverAStack(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
+    double allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto game = QuietLevel();
@@ -65,18 +78,20 @@ void BM_TenFingersOverAStack(benchmark::State& state) {
         Settle(*game);
         TouchAll(*game, std::vector<engine::Vec2>(10, ScreenOf(*top->child(0))));
         state.ResumeTiming();
-        TimedFrame(*game);
+        CountedFrame(*game, allocations);
         state.PauseTiming();
         benchmark::DoNotOptimize(game::LevelManager::levelManager->pointsScored);
         game.reset();
         state.ResumeTiming();
     }
     state.counters["balloons"] = count;
+    state.counters["allocs"] = PerFrame(allocations);
 }
 
 // Ten fingers each landing on its own balloon among `range(0)` spread over the field.
 void BM_TenFingersOverAField(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
+    double allocations = 0;
     double popped = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -93,19 +108,21 @@ void BM_TenFingersOverAField(benchmark::State& state) {
             points.push_back(ScreenOf(*placed[static_cast<std::size_t>(f)]->child(0)));
         TouchAll(*game, points);
         state.ResumeTiming();
-        TimedFrame(*game);
+        CountedFrame(*game, allocations);
         state.PauseTiming();
         popped += game::LevelManager::levelManager->pointsScored;
         game.reset();
         state.ResumeTiming();
     }
     state.counters["balloons"] = count;
+    state.counters["allocs"] = PerFrame(allocations);
     state.counters["points"] = benchmark::Counter(popped, benchmark::Counter::kAvgIterations);
 }
 
 // A bomb popped in the middle of `range(0)` balloons and falling toys, a tenth of them bombs.
 void BM_BombBlast(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
+    double allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto game = QuietLevel();
@@ -118,12 +135,13 @@ void BM_BombBlast(benchmark::State& state) {
         Settle(*game);
         TouchAll(*game, {ScreenOf(*bomb.child(0))});
         state.ResumeTiming();
-        TimedFrame(*game);
+        CountedFrame(*game, allocations);
         state.PauseTiming();
         game.reset();
         state.ResumeTiming();
     }
     state.counters["things"] = count;
+    state.counters["allocs"] = PerFrame(allocations);
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
 #include "app/game_types.hpp"
+#include "bench/level_support.hpp"
 #include "engine/core/world.hpp"
 #include "engine/random/random.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -33,15 +33,9 @@ constexpr float kSpawnY = -6;
 constexpr float kHighestStart = 6.5f;
 
 // Out of line, so that a profile can be limited to it:
-//   valgrind --tool=callgrind --toggle-collect='*AddBaloon*' build/release/bench/spawn_bench
-[[gnu::noinline]] GameObject* AddBaloon(engine::World& world, const game::LevelManager& manager,
-                                        float y) {
-    const float x = Random::Global().Range(-3.0f, 3.0f);
-    auto* baloon = world.Instantiate(*manager.baloonPrefab.get(), Vec3{x, y, 90});
-    baloon->SetParent(manager.baloonsHolder.get(), true);
-    baloon->setLocalScale({1, 1, 1});
-    baloon->SetAsFirstSibling();
-    return baloon;
+//   valgrind --tool=callgrind --toggle-collect='*TimedSpawn*' build/release/bench/spawn_bench
+[[gnu::noinline]] GameObject* TimedSpawn(engine::World& world, const game::LevelManager& manager) {
+    return bench::AddBaloon(world, manager, kSpawnY);
 }
 
 void Spawn(benchmark::State& state) {
@@ -65,7 +59,7 @@ void Spawn(benchmark::State& state) {
     // the top are put back after each frame, off the clock.
     auto fill = [&] {
         while (world.objectCount() < levelObjects + othersAlive)
-            AddBaloon(world, *manager, Random::Global().Range(kSpawnY, kHighestStart));
+            bench::AddBaloon(world, *manager, Random::Global().Range(kSpawnY, kHighestStart));
     };
     fill();
     world.RunFrame(kStep);
@@ -77,7 +71,7 @@ void Spawn(benchmark::State& state) {
     for (auto _ : state) {
         const auto before = testing_support::AllocationCount();
         const auto start = Clock::now();
-        spawned.push_back(AddBaloon(world, *manager, kSpawnY));
+        spawned.push_back(TimedSpawn(world, *manager));
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         allocations += testing_support::AllocationCount() - before;
         if (spawned.size() == kSpawnsPerFrame) {
@@ -94,20 +88,13 @@ void Spawn(benchmark::State& state) {
 }
 
 BENCHMARK(Spawn)
+    ->Apply(bench::WithMinMax)
     ->Arg(0)
     ->Arg(2000)
     ->Arg(20000)
     ->Iterations(2000)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min",
-                        [](const std::vector<double>& v) {
-                            return *std::min_element(v.begin(), v.end());
-                        })
-    ->ComputeStatistics("max",
-                        [](const std::vector<double>& v) {
-                            return *std::max_element(v.begin(), v.end());
-                        })
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

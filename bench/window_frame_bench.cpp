@@ -8,13 +8,13 @@
 #include <SDL.h>
 
 #include <unistd.h>
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/level_support.hpp"
 #include "engine/core/world.hpp"
 #include "engine/random/random.hpp"
 #include "gameplay/level_manager.hpp"
@@ -25,14 +25,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kBaloons = 200;
-
-void AddBaloon(engine::World& world, const game::LevelManager& manager, float y) {
-    const float x = engine::Random::Global().Range(-3.0f, 3.0f);
-    auto* baloon = world.Instantiate(*manager.baloonPrefab.get(), engine::Vec3{x, y, 90});
-    baloon->SetParent(manager.baloonsHolder.get(), true);
-    baloon->setLocalScale({1, 1, 1});
-    baloon->SetAsFirstSibling();
-}
 
 void WindowFrame(benchmark::State& state) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -60,7 +52,7 @@ void WindowFrame(benchmark::State& state) {
         auto& holder = *manager->baloonsHolder.get();
         auto refill = [&](float lowest, float highest) {
             while (holder.childCount() < kBaloons)
-                AddBaloon(world, *manager, engine::Random::Global().Range(lowest, highest));
+                bench::AddBaloon(world, *manager, engine::Random::Global().Range(lowest, highest));
         };
         refill(-6, 6.5f);
         for (int i = 0; i < 60; ++i) {
@@ -78,17 +70,10 @@ void WindowFrame(benchmark::State& state) {
 }
 
 BENCHMARK(WindowFrame)
+    ->Apply(bench::WithMinMax)
     ->Iterations(600)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min",
-                        [](const std::vector<double>& v) {
-                            return *std::min_element(v.begin(), v.end());
-                        })
-    ->ComputeStatistics("max",
-                        [](const std::vector<double>& v) {
-                            return *std::max_element(v.begin(), v.end());
-                        })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "crosspromo/offer_wall.hpp"
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
+#include "engine/net/off_frame.hpp"
 #include "engine/net/uri.hpp"
 #include "engine/random/random.hpp"
 #include "engine/ui/raw_image.hpp"
@@ -56,6 +57,18 @@ CrossPromotion* CrossPromotion::Instance() {
             instance = world->FindComponent<CrossPromotion>();
     }
     return instance.get();
+}
+
+void CrossPromotion::ResetClassWide() {
+    instance = engine::Ref<CrossPromotion>();
+    internetOn = false;
+    offerwallInitialized = false;
+    interstitialInitialized = false;
+    hasData = false;
+    hasDataInterstitial = false;
+    ListGamesOfferWall.clear();
+    ListGamesInterstitial.clear();
+    settings = {};
 }
 
 void CrossPromotion::Awake() {
@@ -120,34 +133,44 @@ engine::Sequence CrossPromotion::GetDataForCrossPromotionOfferWall() {
     workAsset = feed->text();
     feed.reset();
     // A feed that can't be read whole counts as a failed request: nothing of it is used. So does
-    // one that runs the device out of memory on the way.
-    const auto apps = ReadAppsOrNothing(workAsset);
+    // one that runs the device out of memory on the way (the reading then gives nothing).
+    // Read off the frame: a large feed takes longer than a frame has.
+    auto reading = engine::OffFrame<std::optional<std::vector<FeedApp>>>::Start(
+        [text = workAsset] { return ReadFeedApps(text); });
+    while (!reading->ready())
+        co_await engine::WaitForEndOfFrame();
+    auto apps = std::move(reading->result());
+    reading.reset();
     if (!apps) {
         EndOfferWallFailed();
         co_return;
     }
+    // Icons that fail at once take no time of the network, but thousands of them would still
+    // fill a frame: a few each frame.
+    int atOnce = 0;
     for (const auto& app : *apps) {
         if (PromotesThisApp(app.link)) continue;
+        if (atOnce == kIconsAtOncePerFrame) {
+            atOnce = 0;
+            co_await engine::WaitForEndOfFrame();
+        }
         auto icon = GetPicture(app.icon, kIconSide);
         SetTimer();
-        while (!Settled(*icon))
+        if (Settled(*icon)) ++atOnce;
+        while (!Settled(*icon)) {
+            atOnce = 0;
             co_await engine::WaitForEndOfFrame();
+        }
         auto picture = PictureOf(*icon);
         if (picture && !KeepApp(app, std::move(picture))) {
             EndOfferWallFailed();
             co_return;
         }
     }
+    // Thousands of entries take a while to free too.
+    engine::RunOffFrame([read = std::move(*apps)] {});
     offerwallInitialized = true;
     hasData = true;
-}
-
-std::optional<std::vector<FeedApp>> CrossPromotion::ReadAppsOrNothing(const std::string& text) {
-    try {
-        return ReadFeedApps(text);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
 }
 
 bool CrossPromotion::KeepApp(const FeedApp& app, engine::TexturePtr icon) {
@@ -182,7 +205,12 @@ engine::Sequence CrossPromotion::GetDataForCrossPromotionInterstitial() {
     }
     workAsset = feed->text();
     feed.reset();
-    const auto pair = ReadFeedInterstitials(workAsset);
+    auto reading = engine::OffFrame<std::optional<FeedInterstitials>>::Start(
+        [text = workAsset] { return ReadFeedInterstitials(text); });
+    while (!reading->ready())
+        co_await engine::WaitForEndOfFrame();
+    const auto pair = std::move(reading->result());
+    reading.reset();
     // An unreadable feed, or a pair in which either picture promotes this app: no picture at all.
     if (!pair || PromotesThisApp(pair->start.link) || PromotesThisApp(pair->exit.link)) {
         hasDataInterstitial = false;

@@ -53,6 +53,8 @@ class CrossPromotion : public engine::Component {
     // 250 on a 1080 x 1920 screen), a full-screen picture. Larger ones are refused.
     static constexpr int kIconSide = 512;
     static constexpr int kInterstitialSide = 2048;
+    // Icons whose request fails at once, handled in one frame before the next.
+    static constexpr int kIconsAtOncePerFrame = 32;
 
     float timeToWait = 5;
     float timerTime = 0;
@@ -75,6 +77,8 @@ class CrossPromotion : public engine::Component {
 
     // The current component, or the first active one in the loaded scenes.
     static CrossPromotion* Instance();
+    // Back to the class-wide state of a new run of the app (tests and benchmarks start many).
+    static void ResetClassWide();
 
     void Awake() override;
     void Update() override { TimerTick(); }
@@ -114,9 +118,8 @@ class CrossPromotion : public engine::Component {
         return Succeeded(request) ? request.texture() : nullptr;
     }
     void InitializeInterstitial(bool start);
-    // The offer wall's fill: the feed's apps (none when the device ran out of memory reading
-    // them), one app kept (false when out of memory), and the end of a fill that failed.
-    static std::optional<std::vector<FeedApp>> ReadAppsOrNothing(const std::string& text);
+    // The offer wall's fill: one app kept (false when out of memory), and the end of a fill that
+    // failed.
     static bool KeepApp(const FeedApp& app, engine::TexturePtr icon);
     static void EndOfferWallFailed();
 };

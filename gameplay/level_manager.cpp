@@ -98,14 +98,12 @@ BaloonParticle* LevelManager::TakeIdle(Pool pool, const Vec3& position) {
         &addPointsAnimationsPool};
     const auto& elements = *pools[pool];
     auto& known = pooledElements_[pool];
-    auto& full = fullPools_[pool];
-    const FullPool now{this, BaloonParticle::idleTurns(), engine::FieldInfo::writes()};
-    if (full.seenBy == this && full.idleTurns == now.idleTurns &&
-        full.fieldWrites == now.fieldWrites && known.size() == elements.size())
-        return nullptr;
-    full.seenBy = nullptr;
+    auto& scan = poolScans_[pool];
+    const PoolScan now{this, BaloonParticle::idleTurns(), engine::FieldInfo::writes(), 0};
+    const bool unchanged = scan.seenBy == this && scan.idleTurns == now.idleTurns &&
+                           scan.fieldWrites == now.fieldWrites && known.size() == elements.size();
     known.resize(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i) {
+    for (std::size_t i = unchanged ? scan.from : 0; i < elements.size(); ++i) {
         auto& entry = known[i];
         if (!(entry.element == elements[i])) {
             auto* object = elements[i].get();
@@ -114,9 +112,12 @@ BaloonParticle* LevelManager::TakeIdle(Pool pool, const Vec3& position) {
         auto* particle = entry.particle.get();
         if (!particle || particle->active) continue;
         particle->gameObject().setLocalPosition(position);
+        scan = now;
+        scan.from = i;  // it may be left idle by its caller: looked at again next time
         return particle;
     }
-    full = now;
+    scan = now;
+    scan.from = elements.size();
     return nullptr;
 }
 

@@ -99,13 +99,15 @@ class LevelManager : public engine::Component {
         engine::Ref<BaloonParticle> particle;
     };
     enum Pool { kBurstPool, kBombBurstPool, kAddTimePool, kLoseTimePool, kPointsPool, kPoolCount };
-    // A pool found with every element busy, remembered so that the many pops of one blast or one
-    // ten-finger touch don't each walk it again. It stays full until an element turns idle or
-    // data is written into components.
-    struct FullPool {
+    // Where the last walk of a pool ended: the elements before it were busy then, and stay so
+    // until one turns idle or data is written into components, so the many pops of one blast or
+    // one ten-finger touch each go on from there instead of walking the pool again; a pool found
+    // with every element busy is not walked at all.
+    struct PoolScan {
         const LevelManager* seenBy = nullptr;  // a copy of the controller looks for itself
         std::uint64_t idleTurns = 0;
         std::uint64_t fieldWrites = 0;
+        std::size_t from = 0;  // the pool's size when every element was busy
     };
 
     BaloonParticle* TakeIdle(Pool pool, const engine::Vec3& position);
@@ -116,7 +118,7 @@ class LevelManager : public engine::Component {
 
     std::function<void()> InterstitialClosed;
     std::array<std::vector<PooledElement>, kPoolCount> pooledElements_;
-    std::array<FullPool, kPoolCount> fullPools_;
+    std::array<PoolScan, kPoolCount> poolScans_;
 };
 
 void RegisterLevelManager(engine::Registry& registry);

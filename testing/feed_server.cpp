@@ -153,14 +153,9 @@ int FeedServer::Hits(const std::string& path) const {
     return it == impl_->hits.end() ? 0 : it->second;
 }
 
-std::string MakePng(int width, int height, std::uint32_t rgba) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = static_cast<std::uint8_t>(rgba >> 24);
-        pixels[i + 1] = static_cast<std::uint8_t>(rgba >> 16);
-        pixels[i + 2] = static_cast<std::uint8_t>(rgba >> 8);
-        pixels[i + 3] = static_cast<std::uint8_t>(rgba);
-    }
+namespace {
+
+std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& pixels) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
@@ -174,6 +169,33 @@ std::string MakePng(int width, int height, std::uint32_t rgba) {
         throw std::runtime_error("can't make a PNG");
     out.resize(size);
     return out;
+}
+
+}  // namespace
+
+std::string MakePng(int width, int height, std::uint32_t rgba) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = static_cast<std::uint8_t>(rgba >> 24);
+        pixels[i + 1] = static_cast<std::uint8_t>(rgba >> 16);
+        pixels[i + 2] = static_cast<std::uint8_t>(rgba >> 8);
+        pixels[i + 3] = static_cast<std::uint8_t>(rgba);
+    }
+    return EncodePng(width, height, pixels);
+}
+
+std::string MakeNoisePng(int width, int height, std::uint32_t seed) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    std::uint32_t state = seed | 1u;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        for (std::size_t c = 0; c < 3; ++c)
+            pixels[i + c] = static_cast<std::uint8_t>(((state >> (2 * c)) & 3u) * 80);
+        pixels[i + 3] = 0xFF;
+    }
+    return EncodePng(width, height, pixels);
 }
 
 namespace {

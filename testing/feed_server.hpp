@@ -42,6 +42,9 @@ class FeedServer {
 
 // A PNG file of `width` x `height` pixels of one colour.
 std::string MakePng(int width, int height, std::uint32_t rgba = 0x3388ccffu);
+// A PNG file of seeded random colours (four levels a channel): it packs to a few bits a pixel, so
+// that decoding it takes as long as a real photograph of that size.
+std::string MakeNoisePng(int width, int height, std::uint32_t seed);
 // A small PNG file whose header claims `width` x `height` pixels (a picture that would take
 // gigabytes once decoded).
 std::string PngClaimingSize(std::uint32_t width, std::uint32_t height);

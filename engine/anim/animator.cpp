@@ -131,9 +131,9 @@ void Animator::Apply(const AnimationClips::Clip& clip, float t) const {
     }
 }
 
-void Animator::Play(const std::string& stateName, int /*layer*/, float time) {
+void Animator::Play(std::string_view stateName, int /*layer*/, float time) {
     if (!states.empty() && !HasState(stateName)) {
-        Log::Line("Animator on " + gameObject().name() + " has no state " + stateName);
+        Log::Line("Animator on " + gameObject().name() + " has no state " + std::string(stateName));
         return;
     }
     state = stateName;
@@ -172,7 +172,7 @@ void Animator::ResetTrigger(const std::string& name) {
     std::erase(triggers, name);
 }
 
-bool Animator::HasState(const std::string& stateName) const {
+bool Animator::HasState(std::string_view stateName) const {
     return std::find(states.begin(), states.end(), stateName) != states.end();
 }
 

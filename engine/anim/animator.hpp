@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/anim/clips.hpp"
@@ -47,14 +48,14 @@ class Animator : public Component {
     void Awake() override;
     void Update() override;
 
-    void Play(const std::string& stateName, int layer = 0, float time = 0.0f);
+    void Play(std::string_view stateName, int layer = 0, float time = 0.0f);
     void SetBool(const std::string& name, bool value);
     bool GetBool(const std::string& name) const;
     void SetTrigger(const std::string& name);
     void ResetTrigger(const std::string& name);
     // Holds the current pose; a later Play starts again.
     void StopPlayback() { playing = false; }
-    bool HasState(const std::string& stateName) const;
+    bool HasState(std::string_view stateName) const;
     // Whether the pose stands still: nothing plays, or the current state has played to its end (a
     // looping state never does).
     bool AtRest() const;

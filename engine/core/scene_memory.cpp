@@ -39,6 +39,7 @@ class SizePools {
     }
 
     void Free(void* block, std::size_t size) noexcept {
+        // Unsized: clang before 19 has no sized delete without -fsized-deallocation.
         if (size > kLargest) return ::operator delete(block);
         auto& free = free_[SizeClass(size)];
         free = new (block) FreeBlock{free};

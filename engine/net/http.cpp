@@ -86,15 +86,6 @@ void HttpRequest::AdoptDecodedPictures() {
     });
 }
 
-bool HttpRequest::WaitForAPicture(int milliseconds) {
-    for (const auto& weak : WaitingForPictures()) {
-        const auto request = weak.lock();
-        if (request && request->decode_)
-            return PictureDecoder::WaitUntilReady(*request->decode_, milliseconds);
-    }
-    return false;
-}
-
 int HttpRequest::Decoding() {
     return static_cast<int>(WaitingForPictures().size());
 }

@@ -57,8 +57,6 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
     static void AdoptDecodedPictures();
     // Requests whose picture is still being decoded.
     static int Decoding();
-    // Waits at most `milliseconds` for the first picture still being decoded.
-    static bool WaitForAPicture(int milliseconds);
     void Detach();
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/net/http.hpp"
+#include "engine/net/off_frame.hpp"
 
 // The desktop's HTTP transfers: libcurl's multi interface, moved on only when the frame polls.
 
@@ -127,12 +128,12 @@ void Http::Poll() {
 }
 
 int Http::InFlight() {
-    return TheClient().inFlight + HttpRequest::Decoding();
+    return TheClient().inFlight + HttpRequest::Decoding() + OffFrameWorkPending();
 }
 
 void Http::Wait(int milliseconds) {
-    if (HttpRequest::Decoding() > 0) {
-        HttpRequest::WaitForAPicture(milliseconds);
+    if (OffFrameWorkPending() > 0) {
+        WaitForOffFrameWork(milliseconds);
         return;
     }
     auto& client = TheClient();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/net/http.hpp"
+#include "engine/net/off_frame.hpp"
 
 // The browser's HTTP transfers: the page's own fetch(), with the limits the desktop's libcurl
 // keeps. The page runs the transfer; the frame's poll only looks at how far it got and takes the
@@ -164,7 +165,7 @@ void Http::Poll() {
 }
 
 int Http::InFlight() {
-    return static_cast<int>(Running().size()) + HttpRequest::Decoding();
+    return static_cast<int>(Running().size()) + HttpRequest::Decoding() + OffFrameWorkPending();
 }
 
 void Http::Wait(int) {

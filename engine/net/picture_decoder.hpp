@@ -8,9 +8,8 @@
 
 namespace engine {
 
-// Decodes downloaded pictures on a worker thread of its own, so that no frame waits on a large
-// picture: the frame hands a body over and picks the picture up once it is ready. In a build
-// without threads the decode happens when the job is handed over.
+// Decodes downloaded pictures off the frame (engine/net/off_frame.hpp), so that no frame waits on
+// a large picture: the frame hands a body over and picks the picture up once it is ready.
 class PictureDecoder {
   public:
     struct Job {
@@ -23,8 +22,6 @@ class PictureDecoder {
     };
 
     static std::shared_ptr<Job> Submit(std::string bytes, std::string name, int maxSide);
-    // Waits at most `milliseconds` for the job to be ready (tests and benchmarks).
-    static bool WaitUntilReady(const Job& job, int milliseconds);
 };
 
 }  // namespace engine

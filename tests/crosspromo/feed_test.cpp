@@ -265,6 +265,29 @@ TEST_F(Feeds, PicturesAreCappedAtTheSizeTheGameShowsAndTogetherByABudget) {
     EXPECT_EQ(CrossPromotion::ListGamesInterstitial[0].appInterstitial->width, 1080);
 }
 
+TEST_F(Feeds, AMegabyteFeedOfAppsWhoseIconsFailAtOnceIsWalkedAFewEachFrame) {
+    // Thousands of apps whose icons no request can fetch, one that works, and padding up to
+    // just under the feed's 1 MB limit.
+    std::string apps;
+    constexpr int kFailing = 3000;
+    for (int i = 0; i < kFailing; ++i)
+        apps += App("x" + std::to_string(i), StoreLink("com.velmoran.x"), "ftp://127.0.0.1/i");
+    apps += App("ok", StoreLink("com.velmoran.ok"), At("/icons/ok"));
+    const std::size_t padding = (std::size_t{1} << 20) - WithPair(apps).size() - 16;
+    const std::string feed = WithPair(apps + "<!--" + std::string(padding, 'x') + "-->");
+    ASSERT_LT(feed.size(), std::size_t{1} << 20);
+    server.Serve("/feed.xml", feed);
+    Create(At("/feed.xml"), At("/probe"));
+    int frames = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        ++frames;
+        return CrossPromotion::offerwallInitialized;
+    }));
+    EXPECT_EQ(Names(), std::vector<std::string>{"ok"});
+    EXPECT_GE(frames, kFailing / CrossPromotion::kIconsAtOncePerFrame)
+        << "never all of them in one frame";
+}
+
 TEST_F(Feeds, TextsAreUsedWholeAndUntrimmedWithNothingInThemInterpreted) {
     server.Serve("/icons/kite rush.png", png);
     const std::string link = " " + StoreLink("com.velmoran.kite") + " ";

@@ -33,15 +33,7 @@ class OpenedLinks : public engine::UrlOpener {
 };
 
 inline void ResetCrossPromotion() {
-    CrossPromotion::instance = engine::Ref<CrossPromotion>();
-    CrossPromotion::internetOn = false;
-    CrossPromotion::offerwallInitialized = false;
-    CrossPromotion::interstitialInitialized = false;
-    CrossPromotion::hasData = false;
-    CrossPromotion::hasDataInterstitial = false;
-    CrossPromotion::ListGamesOfferWall.clear();
-    CrossPromotion::ListGamesInterstitial.clear();
-    CrossPromotion::settings = {};
+    CrossPromotion::ResetClassWide();
 }
 
 struct PromoWorld : ::testing::Test {
