@@ -562,6 +562,17 @@ TEST_F(WindowTest, AScriptPlaysInTheWindowAsTheRunnerPlaysItAndItsBadLinesStopIt
     }
 }
 
+TEST_F(WindowTest, AOneShotSoundPlaysForAsLongAsItsClipAsItDoesHeadless) {
+    // BaloonPop lasts 0.11 s; the menu music loops.
+    sdl::GameWindow window(Options("MainScene", 3));
+    PlayScript(window, "frames 1\ncall - SoundManager.PlaySound \"BaloonPop\"\nframes 3\n",
+               1.0 / 60);
+    EXPECT_TRUE(game::SoundManager::IsSoundPlaying("BaloonPop"));
+    PlayScript(window, "frames 6\n", 1.0 / 60);
+    EXPECT_FALSE(game::SoundManager::IsSoundPlaying("BaloonPop"));
+    EXPECT_TRUE(game::SoundManager::IsSoundPlaying("Music"));
+}
+
 TEST_F(WindowTest, TheGamesOwnQuitClosesTheWindowAndNoFrameRunsAfterIt) {
     const struct {
         const char* scene;
