@@ -1,6 +1,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/net/http.hpp"
 #include "engine/net/off_frame.hpp"
@@ -26,11 +27,24 @@ class Client {
 
     CURLM* multi = nullptr;
     int inFlight = 0;
+    // Body bytes all transfers together may still take in during this poll: a transfer that
+    // finds it spent is paused and goes on in the next poll (Http::kBodyBytesPerPoll).
+    std::size_t bytesLeftThisPoll = 0;
+    std::vector<CURL*> paused;  // transfers waiting for the next poll's budget
 };
 
 Client& TheClient() {
     static Client client;
     return client;
+}
+
+// Resuming hands a transfer the piece it was paused on at once, which counts against this poll's
+// budget and may pause it again.
+void ResumePausedTransfers(Client& client) {
+    std::vector<CURL*> resuming;
+    resuming.swap(client.paused);
+    for (CURL* easy : resuming)
+        curl_easy_pause(easy, CURLPAUSE_CONT);
 }
 
 }  // namespace
@@ -76,13 +90,30 @@ void HttpRequest::Start() {
 std::size_t HttpRequest::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto* request = static_cast<HttpRequest*>(self);
     const std::size_t bytes = size * count;
-    if (bytes > request->limits_.maxBytes - request->body_.size()) {
+    auto& client = TheClient();
+    if (client.bytesLeftThisPoll == 0) {
+        // libcurl keeps this piece and hands it over again once the transfer is resumed.
+        client.paused.push_back(static_cast<CURL*>(request->easy_));
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    client.bytesLeftThisPoll -= std::min(bytes, client.bytesLeftThisPoll);
+    if (request->overLimit_ || bytes > request->limits_.maxBytes - request->body_.size()) {
         // Anything but `bytes` ends the transfer with a write error.
         request->overLimit_ = true;
         return 0;
     }
+    if (request->body_.empty()) request->ReserveAnnouncedBody();
     request->body_.append(data, bytes);
     return bytes;
+}
+
+// Room for the whole body at once: growing a multi-MB body as it arrives would copy what came so
+// far, megabytes inside one frame. The announcement is only a hint; the limit counts what arrives.
+void HttpRequest::ReserveAnnouncedBody() {
+    curl_off_t announced = -1;
+    curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced <= 0) return;
+    body_.reserve(std::min(static_cast<std::size_t>(announced), limits_.maxBytes));
 }
 
 void HttpRequest::Finish(int result) {
@@ -105,6 +136,7 @@ void HttpRequest::Finish(int result) {
 void HttpRequest::Detach() {
     if (!easy_) return;
     auto& client = TheClient();
+    std::erase(client.paused, static_cast<CURL*>(easy_));
     curl_multi_remove_handle(client.multi, static_cast<CURL*>(easy_));
     curl_easy_cleanup(static_cast<CURL*>(easy_));
     easy_ = nullptr;
@@ -115,6 +147,8 @@ void Http::Poll() {
     HttpRequest::AdoptDecodedPictures();
     auto& client = TheClient();
     if (client.inFlight == 0) return;
+    client.bytesLeftThisPoll = Http::kBodyBytesPerPoll;
+    ResumePausedTransfers(client);
     int running = 0;
     curl_multi_perform(client.multi, &running);
     int left = 0;
@@ -137,7 +171,8 @@ void Http::Wait(int milliseconds) {
         return;
     }
     auto& client = TheClient();
-    if (client.inFlight == 0) return;
+    // A paused transfer has its next piece at hand, and libcurl doesn't watch its socket.
+    if (client.inFlight == 0 || !client.paused.empty()) return;
     curl_multi_poll(client.multi, nullptr, 0, std::max(0, milliseconds), nullptr);
 }
 

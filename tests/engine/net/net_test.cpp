@@ -193,6 +193,31 @@ TEST_F(HttpGet, EveryWayOfGoingWrongEndsTheRequestWithAnErrorAndNoBody) {
     EXPECT_EQ(engine::Http::InFlight(), 0);
 }
 
+TEST_F(HttpGet, LargeBodiesArriveWholeAFewPiecesAPollAtATime) {
+    // Bytes that all differ from their neighbours: a piece lost or taken twice shows.
+    std::string body(std::size_t{2} << 20, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>((i * 2654435761u) >> 13);
+    server.Serve("/announced", body);
+    server.ServeChunked("/unannounced", body);
+    HttpLimits limits;
+    limits.maxBytes = body.size();
+    const auto announced = HttpRequest::Get(server.Url("/announced"), limits);
+    const auto unannounced = HttpRequest::Get(server.Url("/unannounced"), limits);
+    int polls = 0;
+    for (; polls < 4000 && !(announced->isDone() && unannounced->isDone()); ++polls) {
+        engine::Http::Wait(1000);
+        engine::Http::Poll();
+    }
+    EXPECT_EQ(announced->error(), "");
+    EXPECT_EQ(unannounced->error(), "");
+    EXPECT_TRUE(announced->text() == body) << "announced length: the body differs";
+    EXPECT_TRUE(unannounced->text() == body) << "chunked: the body differs";
+    // Both share each poll's budget; one piece of libcurl's (at most 16 KiB) may top it up.
+    const std::size_t mostAPoll = engine::Http::kBodyBytesPerPoll + (std::size_t{16} << 10);
+    EXPECT_GE(static_cast<std::size_t>(polls), 2 * body.size() / mostAPoll);
+}
+
 TEST_F(HttpGet, PicturesThatAreNotPngOrTooLargeGiveNoTexture) {
     server.Serve("/page.png", "<html>not a picture</html>");
     server.Serve("/bomb.png", testing_support::PngClaimingSize(100000, 100000));
