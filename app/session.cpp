@@ -70,6 +70,12 @@ void GameSession::Advance(std::span<const InputEvent> input, double dt) {
                 keys.QueueBackDown();
                 backUpNext_ = true;
                 break;
+            case InputEvent::Kind::BackDown:
+                keys.QueueBackDown();
+                break;
+            case InputEvent::Kind::BackUp:
+                keys.QueueBackUp();
+                break;
             case InputEvent::Kind::Pause:
                 world_.QueueAppPause(true);
                 break;

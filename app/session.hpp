@@ -37,7 +37,9 @@ namespace app {
 
 // One input change for the coming frame, as the engine and the scripts know it.
 struct InputEvent {
-    enum class Kind { TouchDown, TouchMove, TouchUp, Back, Pause, Resume };
+    // Back: a press of the back key released in the next frame (a script's, a page's).
+    // BackDown and BackUp: the key itself, as a window sees it go down and come up.
+    enum class Kind { TouchDown, TouchMove, TouchUp, Back, BackDown, BackUp, Pause, Resume };
     Kind kind;
     int index = 0;            // touches
     engine::Vec2 position{};  // down and move, in screen pixels

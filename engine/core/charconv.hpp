@@ -22,9 +22,10 @@
 namespace engine {
 
 // ShortestChars: the shortest text that reads back as the same value, as std::to_chars(first,
-// last, value). GeneralChars: `precision` significant digits, as std::to_chars with
-// std::chars_format::general (printf's %g). NumberFromChars: a decimal number, as
-// std::from_chars(first, last, value): no leading space or plus sign.
+// last, value); FixedChars the same without an exponent (std::chars_format::fixed). GeneralChars:
+// `precision` significant digits, as std::to_chars with std::chars_format::general (printf's %g).
+// NumberFromChars: a decimal number, as std::from_chars(first, last, value): no leading space or
+// plus sign.
 
 // The same functions on printf and strtod of the "C" locale, for the libraries that lack them.
 namespace portable_charconv {
@@ -48,7 +49,8 @@ inline std::string Printed(char form, int precision, double value) {
 // The fewest significant digits that read back as `value`, then the shorter of the fixed and the
 // scientific forms (fixed on a tie), as the standard's shortest form is chosen.
 template <class T>
-std::to_chars_result Shortest(char* first, char* last, T value, int maxDigits) {
+std::to_chars_result Shortest(char* first, char* last, T value, int maxDigits,
+                              bool fixedOnly = false) {
     if (std::isnan(value)) return Put(first, last, std::signbit(value) ? "-nan" : "nan");
     if (std::isinf(value)) return Put(first, last, value < 0 ? "-inf" : "inf");
     if (value == 0) return Put(first, last, std::signbit(value) ? "-0" : "0");
@@ -64,7 +66,7 @@ std::to_chars_result Shortest(char* first, char* last, T value, int maxDigits) {
     const int exponent = std::atoi(scientific.c_str() + scientific.find('e') + 1);
     const int decimals = digits - 1 - exponent;
     std::string fixed = Printed('f', decimals > 0 ? decimals : 0, static_cast<double>(value));
-    return Put(first, last, fixed.size() <= scientific.size() ? fixed : scientific);
+    return Put(first, last, fixedOnly || fixed.size() <= scientific.size() ? fixed : scientific);
 }
 
 inline std::to_chars_result ShortestChars(char* first, char* last, float value) {
@@ -72,6 +74,9 @@ inline std::to_chars_result ShortestChars(char* first, char* last, float value) 
 }
 inline std::to_chars_result ShortestChars(char* first, char* last, double value) {
     return Shortest(first, last, value, 17);
+}
+inline std::to_chars_result FixedChars(char* first, char* last, double value) {
+    return Shortest(first, last, value, 17, true);
 }
 inline std::to_chars_result GeneralChars(char* first, char* last, double value, int precision) {
     return Put(first, last, Printed('g', precision, value));
@@ -132,6 +137,9 @@ inline std::to_chars_result ShortestChars(char* first, char* last, float value) 
 inline std::to_chars_result ShortestChars(char* first, char* last, double value) {
     return std::to_chars(first, last, value);
 }
+inline std::to_chars_result FixedChars(char* first, char* last, double value) {
+    return std::to_chars(first, last, value, std::chars_format::fixed);
+}
 inline std::to_chars_result GeneralChars(char* first, char* last, double value, int precision) {
     return std::to_chars(first, last, value, std::chars_format::general, precision);
 }
@@ -145,6 +153,9 @@ inline std::to_chars_result ShortestChars(char* first, char* last, float value) 
 }
 inline std::to_chars_result ShortestChars(char* first, char* last, double value) {
     return portable_charconv::ShortestChars(first, last, value);
+}
+inline std::to_chars_result FixedChars(char* first, char* last, double value) {
+    return portable_charconv::FixedChars(first, last, value);
 }
 inline std::to_chars_result GeneralChars(char* first, char* last, double value, int precision) {
     return portable_charconv::GeneralChars(first, last, value, precision);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -30,6 +31,20 @@ void Release(std::size_t bytes) {
 
 // The most bytes that deflate unpacks from one.
 constexpr std::size_t kDeflateRatio = 1032;
+
+// The most libpng may take in one allocation. libpng reads an ancillary chunk (text, suggested
+// palettes, metadata) whole, at the length its header claims, and its own chunk limit only warns:
+// 60 bytes that claim a 2 GB text chunk allocated 2 GB (found by fuzzing). Its real needs are a
+// few rows and its inflate state; a refused allocation makes it skip the chunk or give up.
+constexpr png_alloc_size_t kMaxLibpngAllocation = 4 << 20;
+
+png_voidp CappedMalloc(png_structp, png_alloc_size_t bytes) {
+    return bytes <= kMaxLibpngAllocation ? std::malloc(bytes) : nullptr;
+}
+
+void CappedFree(png_structp, png_voidp block) {
+    std::free(block);
+}
 
 // What one decode works on. libpng reports errors by jumping back to the setjmp in Decode, so the
 // C++ objects it fills all live here, outside the frames that a jump skips.
@@ -171,7 +186,8 @@ TexturePtr DecodePng(std::string_view bytes, std::string name, int maxSide, std:
         }
     } lent{job.reserved};
     PngHandles handles;
-    handles.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
+    handles.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning, nullptr,
+                                           CappedMalloc, CappedFree);
     if (!handles.png) return fail("out of memory");
     handles.info = png_create_info_struct(handles.png);
     if (!handles.info) return fail("out of memory");

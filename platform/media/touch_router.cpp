@@ -105,6 +105,14 @@ void TouchRouter::Back() {
     now_.push_back({InputEvent::Kind::Back, 0, {}});
 }
 
+void TouchRouter::BackDown() {
+    now_.push_back({InputEvent::Kind::BackDown, 0, {}});
+}
+
+void TouchRouter::BackUp() {
+    now_.push_back({InputEvent::Kind::BackUp, 0, {}});
+}
+
 void TouchRouter::Pause(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;

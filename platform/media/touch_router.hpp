@@ -38,6 +38,10 @@ class TouchRouter {
     void MouseUp();
     // The back key: pressed for this frame, released in the next (as the runner's `back`).
     void Back();
+    // The back key as a keyboard reports it: down, and up when it is let go (in the same frame
+    // when both came between two frames).
+    void BackDown();
+    void BackUp();
     // The app goes to the background (true) or comes back; repeats are dropped.
     void Pause(bool paused);
 

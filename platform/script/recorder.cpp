@@ -89,7 +89,11 @@ void Recorder::Input(const app::InputEvent& event) {
             std::fprintf(out_, "touch %d up\n", event.index);
             break;
         case app::InputEvent::Kind::Back:
+        case app::InputEvent::Kind::BackDown:
+            // A script's press comes up in the next frame: a longer hold replays as a short one.
             std::fputs("back\n", out_);
+            break;
+        case app::InputEvent::Kind::BackUp:
             break;
         case app::InputEvent::Kind::Pause:
             std::fputs("app-pause\n", out_);

@@ -131,7 +131,7 @@ std::string Printable(std::string_view text) {
 // A limit for a message: 1000000, not 1e+06.
 std::string Number(double value) {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    const auto end = engine::FixedChars(text, text + sizeof text, value).ptr;
     return std::string(text, end);
 }
 

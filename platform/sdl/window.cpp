@@ -41,6 +41,12 @@ using media::View;
 
 namespace {
 
+// Escape on a keyboard, the back key on Android.
+bool IsBackKey(const SDL_Keysym& key) {
+    return key.sym == SDLK_ESCAPE || key.sym == SDLK_AC_BACK ||
+           key.scancode == SDL_SCANCODE_AC_BACK;
+}
+
 // The window's size in points when the display has room: a phone's portrait screen at half size.
 constexpr int kWindowWidth = 540;
 constexpr int kWindowHeight = 960;
@@ -374,10 +380,10 @@ struct GameWindow::Impl {
                     }
                     break;
                 case SDL_KEYDOWN:
-                    if (!e.key.repeat &&
-                        (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK ||
-                         e.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
-                        router.Back();
+                    if (!e.key.repeat && IsBackKey(e.key.keysym)) router.BackDown();
+                    break;
+                case SDL_KEYUP:
+                    if (IsBackKey(e.key.keysym)) router.BackUp();
                     break;
                 case SDL_FINGERDOWN:
                     router.FingerDown(FingerOf(e.tfinger), FromFinger(e.tfinger.x, e.tfinger.y));

@@ -47,13 +47,14 @@ export async function startBrowser() {
 }
 
 // Opens the game with launch options (seed, scene, ...) and `hand` to step its frames from the
-// test instead of the browser's animation frames. Resolves once main() runs.
-export async function openGame(browser, site, query = {}, {hand = false, page} = {}) {
+// test instead of the browser's animation frames; the offline worker only with `offline`.
+// Resolves once main() runs.
+export async function openGame(browser, site, query = {}, {hand = false, offline = false, page} = {}) {
     page = page || await browser.newPage();
     const log = [];
     page.on("console", (m) => log.push(m.text()));
     page.on("pageerror", (e) => log.push("page error: " + e.message));
-    const params = new URLSearchParams({"no-offline": "", ...query});
+    const params = new URLSearchParams(offline ? query : {"no-offline": "", ...query});
     if (hand) params.set("steps", "hand");
     await page.goto(site.url + "?" + params, {waitUntil: "load"});
     await page.waitForFunction(() => window.Module && Module.calledRun, {timeout: 60000});
@@ -68,6 +69,10 @@ export async function play(page, lines) {
     const error = events.find((e) => e.event === "error");
     if (error) throw new Error("script: " + error.message);
     return events;
+}
+
+export async function mainRuns(page) {
+    await page.waitForFunction(() => window.Module && Module.calledRun, {timeout: 60000});
 }
 
 export async function dump(page) {

@@ -5,7 +5,7 @@ import {dirname, join} from "node:path";
 import {after, before, test} from "node:test";
 import {fileURLToPath} from "node:url";
 
-import {dump, find, frames, headless, openGame, play, realFrames, startBrowser, toPage, waitForScene} from "./browser.mjs";
+import {SITE, dump, find, frames, headless, mainRuns, openGame, play, realFrames, startBrowser, toPage, waitForScene} from "./browser.mjs";
 import {serve} from "./serve.mjs";
 
 const SAMPLE_FEED = join(dirname(fileURLToPath(import.meta.url)), "../../../assets/crosspromo/sample-feed");
@@ -138,4 +138,22 @@ test("the promotion feed comes over the page's fetch and reads as the headless r
     } finally {
         feed.server.close();
     }
+});
+
+test("after the first visit the game starts without the network", async () => {
+    const site = await serve(SITE);
+    const {page} = await openGame(run.browser, site, {scene: "MainScene"}, {offline: true});
+    await page.waitForFunction(async () => {
+        const ready = await navigator.serviceWorker.ready;
+        const kept = await caches.open("pufterin").then((c) => c.match("pufterin.wasm"));
+        return ready.active && kept !== undefined;
+    }, {timeout: 30000, polling: 200});
+    // The server is gone: everything comes from the worker's cache.
+    const closed = new Promise((done) => site.server.close(done));
+    site.server.closeAllConnections();
+    await closed;
+    await page.reload({waitUntil: "load"});
+    await mainRuns(page);
+    await waitForScene(page, "MainScene");
+    await page.close();
 });

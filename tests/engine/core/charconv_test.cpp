@@ -54,6 +54,18 @@ TEST(PortableCharconv, ShortestFormsAreTheStandardOnes) {
         EXPECT_EQ(Own(d), Std(d)) << "double " << Std(d);
 }
 
+TEST(PortableCharconv, FixedFormsAreTheStandardOnes) {
+    const double values[] = {0.0,  1.0,        1e6,  1000000.5, 0.1,
+                             1e-5, 123456.789, 1e21, 2.5e-7,    1.0 / 3.0};
+    for (const double v : values) {
+        char own[512], std[512];
+        const std::string a(own, portable::FixedChars(own, own + sizeof own, v).ptr);
+        const std::string b(std,
+                            std::to_chars(std, std + sizeof std, v, std::chars_format::fixed).ptr);
+        EXPECT_EQ(a, b) << v;
+    }
+}
+
 TEST(PortableCharconv, GeneralFormWithPrecision) {
     const struct {
         double value;

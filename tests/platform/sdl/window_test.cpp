@@ -308,10 +308,10 @@ SDL_Event Mouse(Uint32 type, int x, int y) {
     return e;
 }
 
-SDL_Event Key(SDL_Keycode key) {
+SDL_Event Key(SDL_Keycode key, Uint32 type = SDL_KEYDOWN) {
     SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = key;
     return e;
 }
@@ -338,12 +338,15 @@ TEST_F(WindowTest, FingersKeepTheirIndexNewOnesTakeTheLowestFreeAndTheMouseIsTou
          "0 began 486 864; 1 still 216 240; 2 still 162 480; "},
         {{Finger(up, 73, 0, 0), Finger(up, 74, 0, 0), Key(SDLK_ESCAPE)},
          "0 ended 486 864; 1 ended 216 240; 2 ended 162 480; back down; "},
-        {{Mouse(SDL_MOUSEBUTTONDOWN, 100, 200)}, "0 began 100 200; back up; "},
+        // The back key stays down while Escape is held and comes up with its release; a press
+        // and a release between two frames both happen in the next one.
+        {{Mouse(SDL_MOUSEBUTTONDOWN, 100, 200)}, "0 began 100 200; "},
         {{Mouse(SDL_MOUSEMOTION, 110, 220), Finger(down, 76, 0.5f, 0.5f)},
          "0 moved 110 220; 1 began 270 480; "},
-        {{Mouse(SDL_MOUSEBUTTONUP, 110, 220), Finger(up, 76, 0, 0)},
-         "0 ended 110 220; 1 ended 270 480; "},
+        {{Mouse(SDL_MOUSEBUTTONUP, 110, 220), Finger(up, 76, 0, 0), Key(SDLK_ESCAPE, SDL_KEYUP)},
+         "0 ended 110 220; 1 ended 270 480; back up; "},
         {{}, ""},
+        {{Key(SDLK_ESCAPE), Key(SDLK_ESCAPE, SDL_KEYUP)}, "back down; back up; "},
     };
     int number = 0;
     for (const auto& frame : frames) {
@@ -353,6 +356,7 @@ TEST_F(WindowTest, FingersKeepTheirIndexNewOnesTakeTheLowestFreeAndTheMouseIsTou
         EXPECT_EQ(Touches(window.world()), frame.seen) << "frame " << number;
         ++number;
     }
+    EXPECT_TRUE(window.closed()) << "the second release within 3 s of the first quits";
 }
 
 // Equal, except that every id of `replay` (objects, and references to them) is the window's plus
@@ -556,6 +560,17 @@ TEST_F(WindowTest, AScriptPlaysInTheWindowAsTheRunnerPlaysItAndItsBadLinesStopIt
             EXPECT_EQ(std::string(e.what()).rfind(c.problem, 0), 0u) << e.what();
         }
     }
+}
+
+TEST_F(WindowTest, AOneShotSoundPlaysForAsLongAsItsClipAsItDoesHeadless) {
+    // BaloonPop lasts 0.11 s; the menu music loops.
+    sdl::GameWindow window(Options("MainScene", 3));
+    PlayScript(window, "frames 1\ncall - SoundManager.PlaySound \"BaloonPop\"\nframes 3\n",
+               1.0 / 60);
+    EXPECT_TRUE(game::SoundManager::IsSoundPlaying("BaloonPop"));
+    PlayScript(window, "frames 6\n", 1.0 / 60);
+    EXPECT_FALSE(game::SoundManager::IsSoundPlaying("BaloonPop"));
+    EXPECT_TRUE(game::SoundManager::IsSoundPlaying("Music"));
 }
 
 TEST_F(WindowTest, TheGamesOwnQuitClosesTheWindowAndNoFrameRunsAfterIt) {
