@@ -94,15 +94,17 @@ constexpr std::uint32_t kNoPlace = 0xffffffffu;
 constexpr std::size_t kCollidersAhead = 16;  // and the collider pass
 constexpr std::size_t kPlacementsAhead = 8;
 
+// What the walk reads of an object sits in its first 72 bytes (see GameObject): two lines at most.
 void FetchObject(const GameObject* object) {
     const auto* bytes = reinterpret_cast<const char*>(object);
-    for (std::size_t offset = 0; offset < sizeof(GameObject); offset += 64)
-        __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 71);
 }
 
+// The first active one from `object` on among the children that carry colliders.
 const GameObject* FirstActive(const GameObject* object) {
     while (object && !object->activeInHierarchy())
-        object = object->nextSibling();
+        object = object->nextColliderSibling();
     return object;
 }
 
@@ -125,9 +127,11 @@ inline void PhysicsWorld::Follow(const GameObject& object) {
 
 void PhysicsWorld::Walk(const GameObject& holder, int& order) {
     // Depth first in hierarchy order, without recursion: down to the first active child, else on
-    // to the next active sibling, else back up. frames_[d] is the world transform at depth d.
+    // to the next active sibling, else back up; only through subtrees that carry colliders, so
+    // the numbers keep the drawing order of the objects that matter here. frames_[d] is the
+    // world transform at depth d.
     const Frame root{{0, 0, 0}, {1, 1, 1}};
-    const GameObject* object = FirstActive(holder.firstChild());
+    const GameObject* object = FirstActive(holder.firstColliderChild());
     std::size_t depth = 0;
     while (object) {
         Follow(*object);
@@ -142,13 +146,13 @@ void PhysicsWorld::Walk(const GameObject& holder, int& order) {
             if (slot >= placements_.size()) placements_.resize(slot + 1);
             placements_[slot] = {here.position, here.scale, myOrder, step_};
         }
-        if (const GameObject* child = FirstActive(object->firstChild())) {
+        if (const GameObject* child = FirstActive(object->firstColliderChild())) {
             object = child;
             ++depth;
             continue;
         }
         for (;;) {
-            if (const GameObject* next = FirstActive(object->nextSibling())) {
+            if (const GameObject* next = FirstActive(object->nextColliderSibling())) {
                 object = next;
                 break;
             }

@@ -112,8 +112,8 @@ class PhysicsWorld {
 
     static Bounds BoundsOf(const Collider2D& c);
     bool Live(const Collider2D& c) const;
-    // Places every active object under a holder that carries colliders, numbering the objects in
-    // hierarchy order.
+    // Places every active object under a holder that carries colliders, numbering the objects it
+    // passes (those with colliders in their subtrees) in hierarchy order.
     void Walk(const GameObject& holder, int& order);
     void Follow(const GameObject& object);
     // Puts in candidates_ the places of the colliders whose packed bounds are not `outside`, in
