@@ -5,7 +5,7 @@ import {dirname, join} from "node:path";
 import {after, before, test} from "node:test";
 import {fileURLToPath} from "node:url";
 
-import {SITE, dump, find, frames, headless, mainRuns, openGame, play, realFrames, startBrowser, toPage, waitForScene} from "./browser.mjs";
+import {SITE, dump, find, frames, headless, mainRuns, objects, openGame, play, realFrames, startBrowser, toPage, waitForScene} from "./browser.mjs";
 import {serve} from "./serve.mjs";
 
 const SAMPLE_FEED = join(dirname(fileURLToPath(import.meta.url)), "../../../assets/crosspromo/sample-feed");
@@ -82,6 +82,31 @@ test("the page hidden and shown again: the game pauses and stays paused", async 
     assert.equal(d.statics.LevelManager.gamePaused, true);
     assert.equal(d.timeScale, 0);
     assert.ok(find(d, "PopUpPause").active, "the pause popup is up");
+    await page.close();
+});
+
+test("Escape stays down while held and comes up with its release; the back gesture presses and releases", async () => {
+    const {page} = await openGame(run.browser, run.site, {scene: "About"}, {hand: true});
+    await frames(page, 5);
+    // The exit toast shows on the back key's release (About has no popup to close first).
+    const toastShows = async () => {
+        for (const o of objects(await dump(page))) if (o.components && o.components.Toast) return o.components.Toast.isShowing;
+        throw new Error("no toast in the scene");
+    };
+    await page.keyboard.down("Escape");
+    await frames(page, 10);
+    assert.equal(await toastShows(), false, "Escape held: the key is still down");
+    await page.keyboard.up("Escape");
+    await frames(page, 2);
+    assert.equal(await toastShows(), true, "Escape let go: the game asks before it quits");
+    // The phone's back gesture goes back in the page's history, which has no release of its own:
+    // a press and a release, the second within 3 s, and the game quits.
+    await page.evaluate(() => new Promise((done) => {
+        addEventListener("popstate", () => setTimeout(done), {once: true});
+        history.back();
+    }));
+    await frames(page, 3);
+    assert.equal(await page.evaluate(() => document.getElementById("cover").className), "ended");
     await page.close();
 });
 
