@@ -62,7 +62,9 @@ PhysicsWorld::Bounds PhysicsWorld::BoundsOf(const Collider2D& c) {
 
 void PhysicsWorld::Add(Collider2D& collider) {
     collider.index_ = static_cast<int>(colliders_.size());
-    collider.ownerSlot_ = World::SlotOf(collider.gameObject());
+    auto& owner = collider.gameObject();
+    collider.nextOnOwner_ = owner.firstCollider_;
+    owner.firstCollider_ = &collider;
     colliders_.push_back(&collider);
     bounds_.Push(BoundsOf(collider));
 }
@@ -76,6 +78,11 @@ void PhysicsWorld::Remove(Collider2D& collider) {
     colliders_.pop_back();
     bounds_.SwapRemove(index);
     collider.index_ = -1;
+    Collider2D** link = &collider.gameObject().firstCollider_;
+    while (*link != &collider)
+        link = &(*link)->nextOnOwner_;
+    *link = collider.nextOnOwner_;
+    collider.nextOnOwner_ = nullptr;
     std::erase_if(triggers_, [&](const TriggerState& t) { return t.trigger == &collider; });
 }
 
@@ -91,14 +98,20 @@ namespace {
 
 constexpr std::size_t kTrailLead = 16;  // how many objects ahead the walk fetches
 constexpr std::uint32_t kNoPlace = 0xffffffffu;
-constexpr std::size_t kCollidersAhead = 16;  // and the collider pass
-constexpr std::size_t kPlacementsAhead = 8;
+constexpr std::size_t kColliderLead = 8;     // and the colliders of the objects ahead
+constexpr std::size_t kCollidersAhead = 16;  // the pass over the colliders
 
-// What the walk reads of an object sits in its first 72 bytes (see GameObject): two lines at most.
+// What the walk reads of an object sits in its first 80 bytes (see GameObject): two lines at most.
 void FetchObject(const GameObject* object) {
     const auto* bytes = reinterpret_cast<const char*>(object);
     __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + 71);
+    __builtin_prefetch(bytes + 79);
+}
+
+void FetchCollider(const Collider2D* collider) {
+    const auto* bytes = reinterpret_cast<const char*>(collider);
+    __builtin_prefetch(bytes, 1);
+    __builtin_prefetch(bytes + 64, 1);
 }
 
 // The first active one from `object` on among the children that carry colliders.
@@ -114,14 +127,17 @@ inline void PhysicsWorld::Follow(const GameObject& object) {
     const std::uint32_t slot = World::SlotOf(object);
     if (slot >= trailPlace_.size()) trailPlace_.resize(slot + 1, kNoPlace);
     // Line the last trail up with this object: objects added or removed since shift it.
-    if (lastTrailAt_ >= lastTrail_.size() || lastTrail_[lastTrailAt_] != &object) {
+    if (lastTrailAt_ >= lastTrail_.size() || lastTrail_[lastTrailAt_].object != &object) {
         const std::uint32_t place = trailPlace_[slot];
-        if (place < lastTrail_.size() && lastTrail_[place] == &object) lastTrailAt_ = place;
+        if (place < lastTrail_.size() && lastTrail_[place].object == &object) lastTrailAt_ = place;
     }
     trailPlace_[slot] = static_cast<std::uint32_t>(trail_.size());
-    trail_.push_back(&object);
+    trail_.push_back({&object, object.firstCollider_});
     if (const std::size_t ahead = lastTrailAt_ + kTrailLead; ahead < lastTrail_.size())
-        FetchObject(lastTrail_[ahead]);
+        FetchObject(lastTrail_[ahead].object);
+    if (const std::size_t ahead = lastTrailAt_ + kColliderLead; ahead < lastTrail_.size()) {
+        if (const Collider2D* c = lastTrail_[ahead].collider) FetchCollider(c);
+    }
     ++lastTrailAt_;
 }
 
@@ -141,10 +157,10 @@ void PhysicsWorld::Walk(const GameObject& holder, int& order) {
         here.position = up.position + object->localPosition() * up.scale;
         here.scale = up.scale * object->localScale();
         const int myOrder = order++;
-        if (object->colliderCount() > 0) {
-            const std::uint32_t slot = World::SlotOf(*object);
-            if (slot >= placements_.size()) placements_.resize(slot + 1);
-            placements_[slot] = {here.position, here.scale, myOrder, step_};
+        for (Collider2D* c = object->firstCollider_; c; c = c->nextOnOwner_) {
+            c->Sync(here.position, here.scale);
+            c->drawOrder_ = myOrder;
+            bounds_.Set(static_cast<std::size_t>(c->index_), BoundsOf(*c));
         }
         if (const GameObject* child = FirstActive(object->firstColliderChild())) {
             object = child;
@@ -169,10 +185,8 @@ void PhysicsWorld::Walk(const GameObject& holder, int& order) {
 void PhysicsWorld::Step() {
     auto& world = World::current();
 
-    // Where every active object is, front to back, in hierarchy order: the walk places the
-    // objects that carry colliders, then one pass over the colliders syncs those of placed
-    // objects. Colliders of inactive objects keep their last shapes.
-    ++step_;
+    // Where every active object is, front to back, in hierarchy order: the walk syncs the
+    // colliders of the objects it passes. Colliders of inactive objects keep their last shapes.
     trail_.swap(lastTrail_);
     trail_.clear();
     lastTrailAt_ = 0;
@@ -182,25 +196,10 @@ void PhysicsWorld::Step() {
 
     const std::size_t n = colliders_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        // The colliders lie all over the heap, and so do their placements: fetch ahead.
-        if (i + kCollidersAhead < n) {
-            const auto* ahead = reinterpret_cast<const char*>(colliders_[i + kCollidersAhead]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-        }
-        if (i + kPlacementsAhead < n) {
-            const std::uint32_t slot = colliders_[i + kPlacementsAhead]->ownerSlot_;
-            if (slot < placements_.size()) __builtin_prefetch(&placements_[slot]);
-        }
+        // The colliders lie all over the heap: fetch ahead.
+        if (i + kCollidersAhead < n)
+            __builtin_prefetch(&colliders_[i + kCollidersAhead]->isTrigger);
         Collider2D* c = colliders_[i];
-        if (c->ownerSlot_ < placements_.size()) {
-            const Placement& at = placements_[c->ownerSlot_];
-            if (at.step == step_) {
-                c->Sync(at.position, at.scale);
-                c->drawOrder_ = at.drawOrder;
-                bounds_.Set(i, BoundsOf(*c));
-            }
-        }
         // A collider becomes a zone when its data says so, which may be after it was added.
         if (c->isTrigger && !c->zoneTracked_) {
             c->zoneTracked_ = true;

@@ -15,6 +15,10 @@ class Collider2D : public Component {
     Vec2 offset{};
     bool isTrigger = false;
 
+  protected:
+    bool zoneTracked_ = false;  // next to isTrigger: the step's pass over the colliders reads both
+
+  public:
     // World-space bounds from the last sync.
     float minX() const { return minX_; }
     float minY() const { return minY_; }
@@ -39,10 +43,9 @@ class Collider2D : public Component {
 
     float minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
     bool synced_ = false;
-    int index_ = -1;               // place in the physics world's list
-    std::uint32_t ownerSlot_ = 0;  // the owner's slot in the world's table
+    int index_ = -1;  // place in the physics world's list
     int drawOrder_ = 0;
-    bool zoneTracked_ = false;
+    Collider2D* nextOnOwner_ = nullptr;  // the owner's next collider
 };
 
 class BoxCollider2D : public Collider2D {
@@ -124,12 +127,11 @@ class PhysicsWorld {
         std::vector<std::uint64_t> inside;  // serials of colliders overlapping at the last step
         std::vector<std::uint64_t> now;
     };
-    // Where this step's walk found an object that carries colliders, kept by the object's slot.
-    struct Placement {
-        Vec3 position;
-        Vec3 scale;
-        int drawOrder = 0;
-        std::uint32_t step = 0;  // the step that wrote it
+    // An object the walk passed, and its first collider as it was then (a hint for the next walk,
+    // which fetches it ahead; never read through).
+    struct TrailStop {
+        const GameObject* object;
+        const Collider2D* collider;
     };
     struct Frame {
         Vec3 position;
@@ -138,8 +140,8 @@ class PhysicsWorld {
 
     static Bounds BoundsOf(const Collider2D& c);
     bool Live(const Collider2D& c) const;
-    // Places every active object under a holder that carries colliders, numbering the objects it
-    // passes (those with colliders in their subtrees) in hierarchy order.
+    // Syncs the colliders of every active object under a holder with its world transform,
+    // numbering the objects it passes (those with colliders in their subtrees) in hierarchy order.
     void Walk(const GameObject& holder, int& order);
     void Follow(const GameObject& object);
     // Puts in candidates_ the places of the colliders whose packed bounds are not `outside`, in
@@ -155,19 +157,17 @@ class PhysicsWorld {
     // Scratch of Gather (the engine is one thread): which colliders passed, then their places.
     mutable std::vector<std::uint8_t> passed_;
     mutable std::vector<std::uint32_t> candidates_;
-    std::vector<Placement> placements_;
     std::vector<Frame> frames_;  // the walk's world transforms, by depth
-    std::uint32_t step_ = 0;
 
     // The walk of the hierarchy is a chain of reads that each wait for the one before (child,
     // sibling, next sibling) through objects spread over the heap. Each walk keeps the objects it
     // read, in order, and the next walk, which mostly takes the same path, fetches them a little
     // ahead of itself. A hint only: it never changes what the walk does, and fetching an object
     // that has been freed since is harmless.
-    std::vector<const GameObject*> trail_;      // this walk's objects
-    std::vector<const GameObject*> lastTrail_;  // the last walk's
-    std::vector<std::uint32_t> trailPlace_;     // by object slot: where it stood in lastTrail_
-    std::size_t lastTrailAt_ = 0;               // the place in lastTrail_ this walk has reached
+    std::vector<TrailStop> trail_;           // this walk's objects
+    std::vector<TrailStop> lastTrail_;       // the last walk's
+    std::vector<std::uint32_t> trailPlace_;  // by object slot: where it stood in lastTrail_
+    std::size_t lastTrailAt_ = 0;            // the place in lastTrail_ this walk has reached
 };
 
 }  // namespace engine
