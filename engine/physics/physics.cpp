@@ -9,9 +9,25 @@
 
 namespace engine {
 
+Collider2D::Collider2D(const Collider2D& other)
+    : Component(other),
+      offset(other.offset),
+      isTrigger(other.isTrigger),
+      zoneTracked_(other.zoneTracked_),
+      synced_(other.synced_),
+      ownBounds_(other.bounds()),
+      drawOrder_(other.index_ < 0 ? other.drawOrder_
+                                  : other.gameObject().world().physics().DrawOrderAt(other)) {}
+
+Bounds2D Collider2D::bounds() const {
+    if (index_ < 0 || !synced_) return ownBounds_;
+    return gameObject().world().physics().bounds_[static_cast<std::size_t>(index_)];
+}
+
 bool Collider2D::OverlapPoint(Vec2 point) const {
     if (!synced_) return false;
-    if (point.x < minX_ || point.x > maxX_ || point.y < minY_ || point.y > maxY_) return false;
+    const Bounds2D b = bounds();
+    if (point.x < b.minX || point.x > b.maxX || point.y < b.minY || point.y > b.maxY) return false;
     return ContainsSynced(point);
 }
 
@@ -23,29 +39,28 @@ Vec3 Collider2D::WorldCentre() const {
 
 bool Collider2D::Overlaps(const Collider2D& other) const {
     // Bounds overlap is exact for boxes and close enough for the zones a game places.
-    return synced_ && other.synced_ && minX_ <= other.maxX_ && other.minX_ <= maxX_ &&
-           minY_ <= other.maxY_ && other.minY_ <= maxY_;
+    if (!synced_ || !other.synced_) return false;
+    const Bounds2D a = bounds(), b = other.bounds();
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
 
-void BoxCollider2D::Sync(const Vec3& position, const Vec3& scale) {
+Bounds2D BoxCollider2D::Sync(const Vec3& position, const Vec3& scale) {
     const float cx = position.x + offset.x * scale.x;
     const float cy = position.y + offset.y * scale.y;
     const float hx = std::fabs(size.x * scale.x) * 0.5f;
     const float hy = std::fabs(size.y * scale.y) * 0.5f;
-    SetBounds(cx - hx, cy - hy, cx + hx, cy + hy);
-    synced_ = true;
+    return {cx - hx, cy - hy, cx + hx, cy + hy};
 }
 
 bool BoxCollider2D::ContainsSynced(Vec2) const {
     return true;
 }
 
-void CircleCollider2D::Sync(const Vec3& position, const Vec3& scale) {
+Bounds2D CircleCollider2D::Sync(const Vec3& position, const Vec3& scale) {
     cx_ = position.x + offset.x * scale.x;
     cy_ = position.y + offset.y * scale.y;
     r_ = radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
-    SetBounds(cx_ - r_, cy_ - r_, cx_ + r_, cy_ + r_);
-    synced_ = true;
+    return {cx_ - r_, cy_ - r_, cx_ + r_, cy_ + r_};
 }
 
 bool CircleCollider2D::ContainsSynced(Vec2 p) const {
@@ -55,7 +70,7 @@ bool CircleCollider2D::ContainsSynced(Vec2 p) const {
 
 PhysicsWorld::Bounds PhysicsWorld::BoundsOf(const Collider2D& c) {
     // A copy of a synced collider arrives synced, with its original's bounds.
-    if (c.synced_) return {c.minX_, c.minY_, c.maxX_, c.maxY_};
+    if (c.synced_) return c.ownBounds_;
     constexpr float inf = std::numeric_limits<float>::infinity();
     return {inf, inf, -inf, -inf};
 }
@@ -67,6 +82,11 @@ void PhysicsWorld::Add(Collider2D& collider) {
     owner.firstCollider_ = &collider;
     colliders_.push_back(&collider);
     bounds_.Push(BoundsOf(collider));
+    drawOrders_.push_back(collider.drawOrder_);
+}
+
+int PhysicsWorld::DrawOrderAt(const Collider2D& c) const {
+    return drawOrders_[static_cast<std::size_t>(c.index_)];
 }
 
 void PhysicsWorld::Remove(Collider2D& collider) {
@@ -76,7 +96,12 @@ void PhysicsWorld::Remove(Collider2D& collider) {
     colliders_[index] = colliders_.back();
     colliders_[index]->index_ = collider.index_;
     colliders_.pop_back();
+    // What it was synced to stays with the collider.
+    if (collider.synced_) collider.ownBounds_ = bounds_[index];
+    collider.drawOrder_ = drawOrders_[index];
     bounds_.SwapRemove(index);
+    drawOrders_[index] = drawOrders_.back();
+    drawOrders_.pop_back();
     collider.index_ = -1;
     Collider2D** link = &collider.gameObject().firstCollider_;
     while (*link != &collider)
@@ -158,9 +183,10 @@ void PhysicsWorld::Walk(const GameObject& holder, int& order) {
         here.scale = up.scale * object->localScale();
         const int myOrder = order++;
         for (Collider2D* c = object->firstCollider_; c; c = c->nextOnOwner_) {
-            c->Sync(here.position, here.scale);
-            c->drawOrder_ = myOrder;
-            bounds_.Set(static_cast<std::size_t>(c->index_), BoundsOf(*c));
+            const auto at = static_cast<std::size_t>(c->index_);
+            bounds_.Set(at, c->Sync(here.position, here.scale));
+            drawOrders_[at] = myOrder;
+            if (!c->synced_) c->synced_ = true;
         }
         if (const GameObject* child = FirstActive(object->firstColliderChild())) {
             object = child;
@@ -292,14 +318,16 @@ void PhysicsWorld::OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& h
     });
     for (std::size_t k = 0; k < count; ++k) {
         Collider2D* c = colliders_[candidates_[k]];
-        if (c->OverlapPoint(point) && Live(*c)) hits.push_back(c);
+        // The packed bounds are the collider's own: only the shape's test is left.
+        if (c->synced_ && c->ContainsSynced(point) && Live(*c)) hits.push_back(c);
     }
 }
 
 void PhysicsWorld::OverlapPointAll(Vec2 point, std::vector<Collider2D*>& hits) const {
     OverlapPointUnordered(point, hits);
-    std::stable_sort(hits.begin(), hits.end(), [](const Collider2D* a, const Collider2D* b) {
-        if (a->drawOrder_ != b->drawOrder_) return a->drawOrder_ > b->drawOrder_;
+    std::stable_sort(hits.begin(), hits.end(), [this](const Collider2D* a, const Collider2D* b) {
+        const int orderA = DrawOrderAt(*a), orderB = DrawOrderAt(*b);
+        if (orderA != orderB) return orderA > orderB;
         return a->serial() < b->serial();
     });
 }
