@@ -50,14 +50,18 @@ void GameObject::RefreshActiveInHierarchy() {
 
 // Sets the flags of the whole subtree first, so that a component woken by the change already sees
 // every child of its object active.
+// An object whose flag stays as it was keeps its subtree as it was too.
 void GameObject::UpdateActiveFlags(std::vector<GameObject*>& changed) {
-    const bool parentActive = parent_ ? parent_->activeInHierarchy_ : isRootHolder_;
-    const bool now = activeSelf_ && parentActive;
-    if (now == activeInHierarchy_) return;
-    activeInHierarchy_ = now;
-    changed.push_back(this);
-    for (auto* c = firstChild_; c; c = c->nextSibling_)
-        c->UpdateActiveFlags(changed);
+    for (GameObject* o = this; o;) {
+        const bool parentActive = o->parent_ ? o->parent_->activeInHierarchy_ : o->isRootHolder_;
+        const bool now = o->activeSelf_ && parentActive;
+        const bool flips = now != o->activeInHierarchy_;
+        if (flips) {
+            o->activeInHierarchy_ = now;
+            changed.push_back(o);
+        }
+        o = NextInTree(*this, *o, flips);
+    }
 }
 
 GameObject* GameObject::parent() const {

@@ -103,6 +103,10 @@ class GameObject {
     void LinkFirst(GameObject* parent);
     void RefreshActiveInHierarchy();
     void UpdateActiveFlags(std::vector<GameObject*>& changed);
+    // The object after `o` in hierarchy order inside `root`'s tree (an object, its children, then
+    // its next sibling), null past the last; `descend` false passes over `o`'s children. Walks by
+    // the links, not by recursion: a game can parent objects to each other as deep as it likes.
+    static GameObject* NextInTree(const GameObject& root, const GameObject& o, bool descend);
 
     World* world_;
     std::string name_;
@@ -139,12 +143,21 @@ T* GameObject::GetComponent() const {
     return nullptr;
 }
 
+inline GameObject* GameObject::NextInTree(const GameObject& root, const GameObject& o,
+                                          bool descend) {
+    if (descend && o.firstChild_) return o.firstChild_;
+    const GameObject* at = &o;
+    while (at != &root && !at->nextSibling_)
+        at = at->parent_;
+    return at == &root ? nullptr : at->nextSibling_;
+}
+
 template <class T>
 T* GameObject::GetComponentInChildren() const {
-    if (!activeInHierarchy_) return nullptr;
-    if (auto* t = GetComponent<T>()) return t;
-    for (auto* c = firstChild_; c; c = c->nextSibling_) {
-        if (auto* t = c->GetComponentInChildren<T>()) return t;
+    // Inactive objects and everything under them are left out.
+    for (const GameObject* o = this; o; o = NextInTree(*this, *o, o->activeInHierarchy_)) {
+        if (!o->activeInHierarchy_) continue;
+        if (auto* t = o->GetComponent<T>()) return t;
     }
     return nullptr;
 }

@@ -167,8 +167,8 @@ void World::OnBecameInactive(GameObject& object) {
     scheduler_.StopAllOf(object);
 }
 
-GameObject* World::CopyTree(const GameObject& original, GameObject* parent,
-                            std::vector<std::pair<const GameObject*, GameObject*>>& map) {
+GameObject* World::CopyObject(const GameObject& original, GameObject* parent,
+                              std::vector<std::pair<const GameObject*, GameObject*>>& map) {
     auto* copy = NewObject(original.name_);
     copy->tag_ = original.tag_;
     if (copy->tag_ == kMainCameraTag) NoteMainCameraTag(*copy, true);
@@ -189,9 +189,31 @@ GameObject* World::CopyTree(const GameObject& original, GameObject* parent,
         copy->components_.push_back(std::move(clone));
         Register(*raw);
     }
-    for (auto* c = original.firstChild_; c; c = c->nextSibling_)
-        CopyTree(*c, copy, map);
     return copy;
+}
+
+GameObject* World::CopyTree(const GameObject& original, GameObject* parent,
+                            std::vector<std::pair<const GameObject*, GameObject*>>& map) {
+    // Hierarchy order, each object before its children; `copy` is the copy of `at`, and going up
+    // in the original goes up in the copy, which has the same shape.
+    auto* top = CopyObject(original, parent, map);
+    const GameObject* at = &original;
+    GameObject* copy = top;
+    for (;;) {
+        if (at->firstChild_) {
+            at = at->firstChild_;
+            copy = CopyObject(*at, copy, map);
+            continue;
+        }
+        while (at != &original && !at->nextSibling_) {
+            at = at->parent_;
+            copy = copy->parent_;
+        }
+        if (at == &original) break;
+        at = at->nextSibling_;
+        copy = CopyObject(*at, copy->parent_, map);
+    }
+    return top;
 }
 
 GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
@@ -408,11 +430,31 @@ bool World::ComesFirst(const GameObject& a, const GameObject& b) const {
     return false;
 }
 
-void World::FreeTree(GameObject& object) {
-    object.destroyPending_ = true;
-    if (object.tag_ == kMainCameraTag) NoteMainCameraTag(object, false);
-    while (auto* c = object.firstChild_)
-        FreeTree(*c);
+void World::FreeTree(GameObject& top) {
+    // Children go before their parent, first to last, and a child that a destroy hook adds under
+    // an object on the way goes with it: what a recursion would do, with the objects on the way
+    // down on a list of the world's instead of the call stack. A hook that frees a tree of its
+    // own works above this walk's part of the list and leaves it as it found it.
+    auto& below = freeWalk_;
+    const std::size_t base = below.size();
+    auto enter = [&](GameObject& object) {
+        object.destroyPending_ = true;
+        if (object.tag_ == kMainCameraTag) NoteMainCameraTag(object, false);
+        below.push_back(&object);
+    };
+    enter(top);
+    while (below.size() > base) {
+        GameObject* object = below.back();
+        if (auto* c = object->firstChild_) {
+            enter(*c);
+            continue;
+        }
+        below.pop_back();
+        FreeObject(*object);
+    }
+}
+
+void World::FreeObject(GameObject& object) {
     scheduler_.StopAllOf(object);
     for (auto& c : object.components_) {
         if (c->destroyed_) continue;
