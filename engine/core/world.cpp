@@ -117,6 +117,7 @@ void World::Register(Component& component) {
     if (auto* collider = ComponentCast<Collider2D>(&component)) {
         component.isCollider_ = true;
         ++component.owner_->colliderCount_;
+        component.owner_->AddSubtreeColliders(1);
         physics_->Add(*collider);
     }
 }
@@ -506,6 +507,7 @@ void World::ApplyDestroys() {
             c->destroyed_ = true;
             if (c->isCollider_) {
                 --c->owner_->colliderCount_;
+                c->owner_->AddSubtreeColliders(-1);
                 physics_->Remove(static_cast<Collider2D&>(*c));
             }
             componentListsDirty_ = true;
