@@ -50,14 +50,18 @@ void GameObject::RefreshActiveInHierarchy() {
 
 // Sets the flags of the whole subtree first, so that a component woken by the change already sees
 // every child of its object active.
+// An object whose flag stays as it was keeps its subtree as it was too.
 void GameObject::UpdateActiveFlags(std::vector<GameObject*>& changed) {
-    const bool parentActive = parent_ ? parent_->activeInHierarchy_ : isRootHolder_;
-    const bool now = activeSelf_ && parentActive;
-    if (now == activeInHierarchy_) return;
-    activeInHierarchy_ = now;
-    changed.push_back(this);
-    for (auto* c = firstChild_; c; c = c->nextSibling_)
-        c->UpdateActiveFlags(changed);
+    for (GameObject* o = this; o;) {
+        const bool parentActive = o->parent_ ? o->parent_->activeInHierarchy_ : o->isRootHolder_;
+        const bool now = o->activeSelf_ && parentActive;
+        const bool flips = now != o->activeInHierarchy_;
+        if (flips) {
+            o->activeInHierarchy_ = now;
+            changed.push_back(o);
+        }
+        o = NextInTree(*this, *o, flips);
+    }
 }
 
 GameObject* GameObject::parent() const {
@@ -92,8 +96,52 @@ void GameObject::setPosition(const Vec3& world) {
     }
 }
 
+void GameObject::LinkColliderChild() {
+    // After the nearest earlier sibling that is on the list; a new last child (the common case)
+    // goes straight to the end.
+    GameObject* after = nullptr;
+    if (!nextSibling_) {
+        after = parent_->lastColliderChild_;
+    } else {
+        for (auto* s = prevSibling_; s && !after; s = s->prevSibling_)
+            after = s->subtreeColliders_ > 0 ? s : nullptr;
+    }
+    prevColliderSibling_ = after;
+    nextColliderSibling_ = after ? after->nextColliderSibling_ : parent_->firstColliderChild_;
+    (after ? after->nextColliderSibling_ : parent_->firstColliderChild_) = this;
+    (nextColliderSibling_ ? nextColliderSibling_->prevColliderSibling_
+                          : parent_->lastColliderChild_) = this;
+}
+
+void GameObject::UnlinkColliderChild() {
+    (prevColliderSibling_ ? prevColliderSibling_->nextColliderSibling_
+                          : parent_->firstColliderChild_) = nextColliderSibling_;
+    (nextColliderSibling_ ? nextColliderSibling_->prevColliderSibling_
+                          : parent_->lastColliderChild_) = prevColliderSibling_;
+    prevColliderSibling_ = nextColliderSibling_ = nullptr;
+}
+
+void GameObject::AddSubtreeColliders(int delta) {
+    for (GameObject* o = this; o; o = o->parent_) {
+        const bool had = o->subtreeColliders_ > 0;
+        o->subtreeColliders_ += delta;
+        const bool has = o->subtreeColliders_ > 0;
+        if (o->parent_ && had != has) {
+            if (has) {
+                o->LinkColliderChild();
+            } else {
+                o->UnlinkColliderChild();
+            }
+        }
+    }
+}
+
 void GameObject::Unlink() {
     if (!parent_) return;
+    if (subtreeColliders_ > 0) {
+        UnlinkColliderChild();
+        parent_->AddSubtreeColliders(-subtreeColliders_);
+    }
     (prevSibling_ ? prevSibling_->nextSibling_ : parent_->firstChild_) = nextSibling_;
     (nextSibling_ ? nextSibling_->prevSibling_ : parent_->lastChild_) = prevSibling_;
     --parent_->childCount_;
@@ -107,6 +155,10 @@ void GameObject::LinkLast(GameObject* parent) {
     (prevSibling_ ? prevSibling_->nextSibling_ : parent->firstChild_) = this;
     parent->lastChild_ = this;
     ++parent->childCount_;
+    if (subtreeColliders_ > 0) {
+        LinkColliderChild();
+        parent->AddSubtreeColliders(subtreeColliders_);
+    }
 }
 
 void GameObject::LinkFirst(GameObject* parent) {
@@ -116,6 +168,10 @@ void GameObject::LinkFirst(GameObject* parent) {
     (nextSibling_ ? nextSibling_->prevSibling_ : parent->lastChild_) = this;
     parent->firstChild_ = this;
     ++parent->childCount_;
+    if (subtreeColliders_ > 0) {
+        LinkColliderChild();
+        parent->AddSubtreeColliders(subtreeColliders_);
+    }
 }
 
 void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {

@@ -91,6 +91,11 @@ class GameObject {
     Component* AddComponent(std::unique_ptr<Component> component);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     int colliderCount() const { return colliderCount_; }
+    // The colliders of the object and of all its descendants, and the children that have any
+    // (in sibling order, inactive ones included).
+    int subtreeColliderCount() const { return subtreeColliders_; }
+    GameObject* firstColliderChild() const { return firstColliderChild_; }
+    GameObject* nextColliderSibling() const { return nextColliderSibling_; }
 
   private:
     friend class World;
@@ -102,32 +107,49 @@ class GameObject {
     void LinkLast(GameObject* parent);
     void LinkFirst(GameObject* parent);
     void RefreshActiveInHierarchy();
+    // Keeps the colliders of the subtree counted on every ancestor, and the object in its
+    // parent's list of children with colliders while it has any.
+    void AddSubtreeColliders(int delta);
+    void LinkColliderChild();
+    void UnlinkColliderChild();
     void UpdateActiveFlags(std::vector<GameObject*>& changed);
+    // The object after `o` in hierarchy order inside `root`'s tree (an object, its children, then
+    // its next sibling), null past the last; `descend` false passes over `o`'s children. Walks by
+    // the links, not by recursion: a game can parent objects to each other as deep as it likes.
+    static GameObject* NextInTree(const GameObject& root, const GameObject& o, bool descend);
 
+    // What the physics step reads of every object it passes comes first, together, so that a
+    // visit costs as few cache lines as it can.
     World* world_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    std::uint64_t serial_ = 0;
     std::uint32_t slot_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;
     bool isRootHolder_ = false;  // the hidden root of a scene, of the kept objects or of templates
-    bool hadSequences_ = false;  // a sequence or invoke was ever started for it: only then is
-                                 // there any to stop when it goes inactive or is destroyed
-
     Vec3 localPosition_{};
     Vec3 localScale_{1, 1, 1};
-
     GameObject* parent_ = nullptr;
+    // The children whose subtrees carry colliders, in sibling order: the physics step walks only
+    // these, so a balloon's pictures and decorations cost it nothing.
+    GameObject* firstColliderChild_ = nullptr;
+    GameObject* nextColliderSibling_ = nullptr;
+    int colliderCount_ = 0;     // the object's own colliders
+    int subtreeColliders_ = 0;  // its own and those of every descendant
+    GameObject* lastColliderChild_ = nullptr;
+    GameObject* prevColliderSibling_ = nullptr;
+
     GameObject* firstChild_ = nullptr;
     GameObject* lastChild_ = nullptr;
     GameObject* prevSibling_ = nullptr;
     GameObject* nextSibling_ = nullptr;
     int childCount_ = 0;
+    bool hadSequences_ = false;  // a sequence or invoke was ever started for it: only then is
+                                 // there any to stop when it goes inactive or is destroyed
 
+    std::string name_;
+    std::string tag_ = "Untagged";
+    std::uint64_t serial_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
-    int colliderCount_ = 0;  // lets the physics walk skip objects without colliders
 };
 
 template <class T>
@@ -139,12 +161,21 @@ T* GameObject::GetComponent() const {
     return nullptr;
 }
 
+inline GameObject* GameObject::NextInTree(const GameObject& root, const GameObject& o,
+                                          bool descend) {
+    if (descend && o.firstChild_) return o.firstChild_;
+    const GameObject* at = &o;
+    while (at != &root && !at->nextSibling_)
+        at = at->parent_;
+    return at == &root ? nullptr : at->nextSibling_;
+}
+
 template <class T>
 T* GameObject::GetComponentInChildren() const {
-    if (!activeInHierarchy_) return nullptr;
-    if (auto* t = GetComponent<T>()) return t;
-    for (auto* c = firstChild_; c; c = c->nextSibling_) {
-        if (auto* t = c->GetComponentInChildren<T>()) return t;
+    // Inactive objects and everything under them are left out.
+    for (const GameObject* o = this; o; o = NextInTree(*this, *o, o->activeInHierarchy_)) {
+        if (!o->activeInHierarchy_) continue;
+        if (auto* t = o->GetComponent<T>()) return t;
     }
     return nullptr;
 }

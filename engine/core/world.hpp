@@ -179,11 +179,16 @@ class World {
     void RunUpdates(std::uint32_t hook);
     void DeliverAppPause();
     void ApplyDestroys();
-    void FreeTree(GameObject& object);
+    void FreeTree(GameObject& top);
+    // One object of a tree being freed, once its children are gone.
+    void FreeObject(GameObject& object);
     void CompactComponentLists();
     void ReleaseFreed();
     GameObject* CopyTree(const GameObject& original, GameObject* parent,
                          std::vector<std::pair<const GameObject*, GameObject*>>& map);
+    // One object of a copy, its components registered, last under `parent`.
+    GameObject* CopyObject(const GameObject& original, GameObject* parent,
+                           std::vector<std::pair<const GameObject*, GameObject*>>& map);
 
     std::vector<std::unique_ptr<GameObject>> slots_;
     std::vector<SlotEntry> slotTable_;  // what references resolve through (see ref.hpp)
@@ -217,6 +222,8 @@ class World {
     // of originals and copies (refs are remapped through them), and the objects that wake up.
     std::vector<std::pair<const GameObject*, GameObject*>> copyMap_;
     std::vector<GameObject*> awakeOrder_;
+    // The objects on the way down while a tree is freed, each under the one before.
+    std::vector<GameObject*> freeWalk_;
     std::vector<bool> pendingAppPause_;
 
     Time time_;

@@ -78,10 +78,10 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
 // The one HTTP client of the process, on libcurl's multi interface.
 class Http {
   public:
-    // What one poll takes in of all bodies together; a transfer past it is paused until the next
-    // poll. Reading a multi-MB body from a fast server in one go would hold up that frame for
-    // milliseconds: 256 KiB is about 0.3 ms of reading and copying, and 15 MB a second at 60
-    // frames a second, faster than a phone's connection.
+    // What one poll takes in of all bodies together, on a desktop and in a browser alike; a
+    // transfer past it waits for the next poll. Reading a multi-MB body from a fast server in one
+    // go would hold up that frame for milliseconds: 256 KiB is about 0.3 ms of reading and
+    // copying, and 15 MB a second at 60 frames a second, faster than a phone's connection.
     static constexpr std::size_t kBodyBytesPerPoll = std::size_t{256} << 10;
     // Moves every running transfer on as far as it can go without waiting, and finishes the ones
     // that are complete.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/net/body_intake.hpp"
 #include "engine/net/http.hpp"
 #include "engine/net/off_frame.hpp"
 
@@ -28,8 +29,8 @@ class Client {
     CURLM* multi = nullptr;
     int inFlight = 0;
     // Body bytes all transfers together may still take in during this poll: a transfer that
-    // finds it spent is paused and goes on in the next poll (Http::kBodyBytesPerPoll).
-    std::size_t bytesLeftThisPoll = 0;
+    // finds it spent is paused and goes on in the next poll.
+    BodyBudget budget{0};
     std::vector<CURL*> paused;  // transfers waiting for the next poll's budget
 };
 
@@ -91,12 +92,11 @@ std::size_t HttpRequest::OnBody(char* data, std::size_t size, std::size_t count,
     auto* request = static_cast<HttpRequest*>(self);
     const std::size_t bytes = size * count;
     auto& client = TheClient();
-    if (client.bytesLeftThisPoll == 0) {
+    if (!client.budget.TakeWhole(bytes)) {
         // libcurl keeps this piece and hands it over again once the transfer is resumed.
         client.paused.push_back(static_cast<CURL*>(request->easy_));
         return CURL_WRITEFUNC_PAUSE;
     }
-    client.bytesLeftThisPoll -= std::min(bytes, client.bytesLeftThisPoll);
     if (request->overLimit_ || bytes > request->limits_.maxBytes - request->body_.size()) {
         // Anything but `bytes` ends the transfer with a write error.
         request->overLimit_ = true;
@@ -147,7 +147,7 @@ void Http::Poll() {
     HttpRequest::AdoptDecodedPictures();
     auto& client = TheClient();
     if (client.inFlight == 0) return;
-    client.bytesLeftThisPoll = Http::kBodyBytesPerPoll;
+    client.budget = BodyBudget();
     ResumePausedTransfers(client);
     int running = 0;
     curl_multi_perform(client.multi, &running);

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/body_intake.hpp"
 #include "engine/net/http.hpp"
 #include "engine/net/off_frame.hpp"
 
 // The browser's HTTP transfers: the page's own fetch(), with the limits the desktop's libcurl
-// keeps. The page runs the transfer; the frame's poll only looks at how far it got and takes the
-// body when it is complete, so a frame never waits on the network.
+// keeps. The page runs the transfer and keeps the body's pieces as they arrive; the frame's poll
+// only looks at how far it got and takes in what waits, within the poll's share of bytes that the
+// desktop keeps too, so a frame never waits on the network nor copies a whole large body at once.
 //
 // Redirects: the browser follows them itself and only ever to http or https. Its fetch() can't
 // count them, so a limit of none refuses any redirect and any other limit follows the browser's
@@ -19,12 +21,18 @@
 EM_JS(int, pufterin_fetch_start, (const char* url, double maxBytes, double maxMs, int redirects), {
     const http = globalThis.pufterinHttp || (globalThis.pufterinHttp = {next: 1, transfers: new Map()});
     const id = http.next++;
-    const transfer = {state: 0, body: null, error: "", abort: new AbortController()};
+    // The pieces of the body that arrived and the game has not taken yet, the first one from
+    // `offset` on.
+    // `size` counts what arrived so far, taken in or not.
+    const transfer = {state: 0, parts: [], offset: 0, waiting: 0, size: 0, announced: 0,
+                      error: "", abort: new AbortController()};
     http.transfers.set(id, transfer);
     const fail = (why) => {
         if (transfer.state !== 0) return;
         transfer.state = 2;
         transfer.error = why;
+        transfer.parts = [];
+        transfer.waiting = 0;
         transfer.abort.abort();
     };
     const timer = setTimeout(() => fail("the transfer took longer than " + maxMs / 1000 + " s"), maxMs);
@@ -42,46 +50,62 @@ EM_JS(int, pufterin_fetch_start, (const char* url, double maxBytes, double maxMs
             fail(tooLarge);
             return;
         }
-        const parts = [];
-        let size = 0;
+        if (announced > 0) transfer.announced = announced;
         const reader = response.body.getReader();
         for (;;) {
             const {done, value} = await reader.read();
+            if (transfer.state !== 0) return;
             if (done) break;
-            size += value.length;
-            if (size > maxBytes) {
+            transfer.size += value.length;
+            if (transfer.size > maxBytes) {
                 fail(tooLarge);
                 return;
             }
-            parts.push(value);
+            transfer.parts.push(value);
+            transfer.waiting += value.length;
         }
-        const body = new Uint8Array(size);
-        let at = 0;
-        for (const part of parts) {
-            body.set(part, at);
-            at += part.length;
-        }
-        if (transfer.state === 0) {
-            transfer.state = 1;
-            transfer.body = body;
-        }
+        transfer.state = 1;
     })().catch((e) => fail(String(e && e.message || e))).finally(() => clearTimeout(timer));
     return id;
 });
 
-// 0 while running, 1 complete, 2 failed.
+// 0 while the body still arrives, 1 once all of it has (the game may not have taken it all yet),
+// 2 failed.
 EM_JS(int, pufterin_fetch_state, (int id), {
     const transfer = globalThis.pufterinHttp.transfers.get(id);
     return transfer ? transfer.state : 2;
 });
 
-EM_JS(double, pufterin_fetch_size, (int id), {
+// Body bytes that arrived and wait for the game.
+EM_JS(double, pufterin_fetch_waiting, (int id), {
     const transfer = globalThis.pufterinHttp.transfers.get(id);
-    return transfer && transfer.body ? transfer.body.length : 0;
+    return transfer ? transfer.waiting : 0;
 });
 
-EM_JS(void, pufterin_fetch_copy_body, (int id, char* into), {
-    HEAPU8.set(globalThis.pufterinHttp.transfers.get(id).body, into);
+// The body's length as the server announced it, 0 when it did not.
+EM_JS(double, pufterin_fetch_announced, (int id), {
+    const transfer = globalThis.pufterinHttp.transfers.get(id);
+    return transfer ? transfer.announced : 0;
+});
+
+// Copies at most `most` of the waiting bytes, in order, to `into`; returns how many.
+EM_JS(double, pufterin_fetch_take, (int id, char* into, double most), {
+    const transfer = globalThis.pufterinHttp.transfers.get(id);
+    if (!transfer) return 0;
+    let taken = 0;
+    while (taken < most && transfer.parts.length > 0) {
+        const part = transfer.parts[0];
+        const bytes = Math.min(part.length - transfer.offset, most - taken);
+        HEAPU8.set(part.subarray(transfer.offset, transfer.offset + bytes), into + taken);
+        taken += bytes;
+        transfer.offset += bytes;
+        if (transfer.offset === part.length) {
+            transfer.parts.shift();
+            transfer.offset = 0;
+        }
+    }
+    transfer.waiting -= taken;
+    return taken;
 });
 
 EM_JS(int, pufterin_fetch_error_size, (int id), {
@@ -133,15 +157,13 @@ void HttpRequest::Start() {
 }
 
 void HttpRequest::Finish(int state) {
-    const int id = IdOf(easy_);
-    if (state == 1) {
-        body_.resize(static_cast<std::size_t>(pufterin_fetch_size(id)));
-        if (!body_.empty()) pufterin_fetch_copy_body(id, body_.data());
-    } else {
+    if (state == 2) {
+        const int id = IdOf(easy_);
         std::string reason(static_cast<std::size_t>(pufterin_fetch_error_size(id)), '\0');
         pufterin_fetch_copy_error(id, reason.data(), static_cast<int>(reason.size()));
         reason.resize(reason.find('\0'));
         error_ = reason.empty() ? "the transfer failed" : reason;
+        body_.clear();
     }
     Detach();
     Complete();
@@ -154,14 +176,42 @@ void HttpRequest::Detach() {
     std::erase(Running(), this);
 }
 
+namespace {
+
+// The page's side of the transfers, as the poll's intake asks for it.
+struct Page {
+    static PageTransferState state(int id) {
+        const int state = pufterin_fetch_state(id);
+        return state == 0   ? PageTransferState::Running
+               : state == 1 ? PageTransferState::Arrived
+                            : PageTransferState::Failed;
+    }
+    static std::size_t waiting(int id) {
+        return static_cast<std::size_t>(pufterin_fetch_waiting(id));
+    }
+    static std::size_t announced(int id) {
+        return static_cast<std::size_t>(pufterin_fetch_announced(id));
+    }
+    static std::size_t take(int id, char* into, std::size_t most) {
+        return static_cast<std::size_t>(pufterin_fetch_take(id, into, static_cast<double>(most)));
+    }
+};
+
+}  // namespace
+
 void Http::Poll() {
     HttpRequest::AdoptDecodedPictures();
+    if (Running().empty()) return;
     // Finishing a request takes it off the list: walk a copy.
-    const auto running = Running();
-    for (HttpRequest* request : running) {
-        const int state = pufterin_fetch_state(IdOf(request->easy_));
-        if (state != 0) request->Finish(state);
-    }
+    const std::vector<HttpRequest*> running = Running();
+    std::vector<PagedBody> bodies;
+    bodies.reserve(running.size());
+    for (HttpRequest* request : running)
+        bodies.push_back({IdOf(request->easy_), &request->body_, request->limits_.maxBytes});
+    Page page;
+    BodyBudget budget;
+    TakeInPagedBodies(page, bodies, budget,
+                      [&](std::size_t i, bool failed) { running[i]->Finish(failed ? 2 : 1); });
 }
 
 int Http::InFlight() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/world.hpp"
@@ -63,7 +64,7 @@ void PhysicsWorld::Add(Collider2D& collider) {
     collider.index_ = static_cast<int>(colliders_.size());
     collider.ownerSlot_ = World::SlotOf(collider.gameObject());
     colliders_.push_back(&collider);
-    bounds_.push_back(BoundsOf(collider));
+    bounds_.Push(BoundsOf(collider));
 }
 
 void PhysicsWorld::Remove(Collider2D& collider) {
@@ -73,8 +74,7 @@ void PhysicsWorld::Remove(Collider2D& collider) {
     colliders_[index] = colliders_.back();
     colliders_[index]->index_ = collider.index_;
     colliders_.pop_back();
-    bounds_[index] = bounds_.back();
-    bounds_.pop_back();
+    bounds_.SwapRemove(index);
     collider.index_ = -1;
     std::erase_if(triggers_, [&](const TriggerState& t) { return t.trigger == &collider; });
 }
@@ -94,15 +94,17 @@ constexpr std::uint32_t kNoPlace = 0xffffffffu;
 constexpr std::size_t kCollidersAhead = 16;  // and the collider pass
 constexpr std::size_t kPlacementsAhead = 8;
 
+// What the walk reads of an object sits in its first 72 bytes (see GameObject): two lines at most.
 void FetchObject(const GameObject* object) {
     const auto* bytes = reinterpret_cast<const char*>(object);
-    for (std::size_t offset = 0; offset < sizeof(GameObject); offset += 64)
-        __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 71);
 }
 
+// The first active one from `object` on among the children that carry colliders.
 const GameObject* FirstActive(const GameObject* object) {
     while (object && !object->activeInHierarchy())
-        object = object->nextSibling();
+        object = object->nextColliderSibling();
     return object;
 }
 
@@ -125,9 +127,11 @@ inline void PhysicsWorld::Follow(const GameObject& object) {
 
 void PhysicsWorld::Walk(const GameObject& holder, int& order) {
     // Depth first in hierarchy order, without recursion: down to the first active child, else on
-    // to the next active sibling, else back up. frames_[d] is the world transform at depth d.
+    // to the next active sibling, else back up; only through subtrees that carry colliders, so
+    // the numbers keep the drawing order of the objects that matter here. frames_[d] is the
+    // world transform at depth d.
     const Frame root{{0, 0, 0}, {1, 1, 1}};
-    const GameObject* object = FirstActive(holder.firstChild());
+    const GameObject* object = FirstActive(holder.firstColliderChild());
     std::size_t depth = 0;
     while (object) {
         Follow(*object);
@@ -142,13 +146,13 @@ void PhysicsWorld::Walk(const GameObject& holder, int& order) {
             if (slot >= placements_.size()) placements_.resize(slot + 1);
             placements_[slot] = {here.position, here.scale, myOrder, step_};
         }
-        if (const GameObject* child = FirstActive(object->firstChild())) {
+        if (const GameObject* child = FirstActive(object->firstColliderChild())) {
             object = child;
             ++depth;
             continue;
         }
         for (;;) {
-            if (const GameObject* next = FirstActive(object->nextSibling())) {
+            if (const GameObject* next = FirstActive(object->nextColliderSibling())) {
                 object = next;
                 break;
             }
@@ -194,7 +198,7 @@ void PhysicsWorld::Step() {
             if (at.step == step_) {
                 c->Sync(at.position, at.scale);
                 c->drawOrder_ = at.drawOrder;
-                bounds_[i] = BoundsOf(*c);
+                bounds_.Set(i, BoundsOf(*c));
             }
         }
         // A collider becomes a zone when its data says so, which may be after it was added.
@@ -246,14 +250,30 @@ void PhysicsWorld::Step() {
 
 template <class Outside>
 std::size_t PhysicsWorld::Gather(Outside outside) const {
-    // Without a branch per collider: every index is written, and the count only moves past the
-    // ones that pass.
+    // First a pass that only tests, edge arrays in, one flag a collider out, which the compiler
+    // turns into several colliders a step; then the places of the few flags that are set, eight
+    // flags at a time.
     const std::size_t n = bounds_.size();
-    if (candidates_.size() < n) candidates_.resize(n);
+    const std::size_t padded = (n + 7) / 8 * 8;
+    if (passed_.size() < padded) passed_.resize(padded, 0);
+    if (candidates_.size() < padded) candidates_.resize(padded);
+    const float* minX = bounds_.minX.data();
+    const float* minY = bounds_.minY.data();
+    const float* maxX = bounds_.maxX.data();
+    const float* maxY = bounds_.maxY.data();
+    std::uint8_t* passed = passed_.data();
+    for (std::size_t i = 0; i < n; ++i)
+        passed[i] = outside(Bounds{minX[i], minY[i], maxX[i], maxY[i]}) ? 0 : 1;
+    std::fill(passed + n, passed + padded, std::uint8_t{0});
     std::size_t count = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        candidates_[count] = static_cast<std::uint32_t>(i);
-        count += outside(bounds_[i]) ? 0 : 1;
+    for (std::size_t i = 0; i < padded; i += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, passed + i, sizeof eight);
+        if (eight == 0) continue;
+        for (std::size_t k = i; k < i + 8; ++k) {
+            candidates_[count] = static_cast<std::uint32_t>(k);
+            count += passed[k];
+        }
     }
     // The colliders that passed lie far apart in memory: fetch them, then their objects, all
     // at once rather than one after the other.

@@ -93,6 +93,32 @@ class PhysicsWorld {
     struct Bounds {
         float minX, minY, maxX, maxY;
     };
+    // Kept as four arrays, one per edge, so that a scan tests several colliders at a time.
+    struct PackedBounds {
+        std::vector<float> minX, minY, maxX, maxY;
+
+        std::size_t size() const { return minX.size(); }
+        Bounds operator[](std::size_t i) const { return {minX[i], minY[i], maxX[i], maxY[i]}; }
+        void Set(std::size_t i, const Bounds& b) {
+            minX[i] = b.minX;
+            minY[i] = b.minY;
+            maxX[i] = b.maxX;
+            maxY[i] = b.maxY;
+        }
+        void Push(const Bounds& b) {
+            minX.push_back(b.minX);
+            minY.push_back(b.minY);
+            maxX.push_back(b.maxX);
+            maxY.push_back(b.maxY);
+        }
+        void SwapRemove(std::size_t i) {
+            Set(i, (*this)[size() - 1]);
+            minX.pop_back();
+            minY.pop_back();
+            maxX.pop_back();
+            maxY.pop_back();
+        }
+    };
     struct TriggerState {
         Collider2D* trigger;
         std::vector<std::uint64_t> inside;  // serials of colliders overlapping at the last step
@@ -112,8 +138,8 @@ class PhysicsWorld {
 
     static Bounds BoundsOf(const Collider2D& c);
     bool Live(const Collider2D& c) const;
-    // Places every active object under a holder that carries colliders, numbering the objects in
-    // hierarchy order.
+    // Places every active object under a holder that carries colliders, numbering the objects it
+    // passes (those with colliders in their subtrees) in hierarchy order.
     void Walk(const GameObject& holder, int& order);
     void Follow(const GameObject& object);
     // Puts in candidates_ the places of the colliders whose packed bounds are not `outside`, in
@@ -122,11 +148,13 @@ class PhysicsWorld {
     std::size_t Gather(Outside outside) const;
 
     std::vector<Collider2D*> colliders_;
-    std::vector<Bounds> bounds_;
+    PackedBounds bounds_;
     std::vector<TriggerState> triggers_;
     std::vector<Collider2D*> entered_;
     std::vector<Collider2D*> enteredZone_;
-    mutable std::vector<std::uint32_t> candidates_;  // scratch of Gather (the engine is one thread)
+    // Scratch of Gather (the engine is one thread): which colliders passed, then their places.
+    mutable std::vector<std::uint8_t> passed_;
+    mutable std::vector<std::uint32_t> candidates_;
     std::vector<Placement> placements_;
     std::vector<Frame> frames_;  // the walk's world transforms, by depth
     std::uint32_t step_ = 0;

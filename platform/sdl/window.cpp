@@ -21,6 +21,7 @@
 #include "app/run_errors.hpp"
 #include "engine/core/world.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "platform/media/keys.hpp"
 #include "platform/media/mixer_audio.hpp"
 #include "platform/media/scene_renderer.hpp"
 #include "platform/media/touch_router.hpp"
@@ -40,12 +41,6 @@ using media::TouchRouter;
 using media::View;
 
 namespace {
-
-// Escape on a keyboard, the back key on Android.
-bool IsBackKey(const SDL_Keysym& key) {
-    return key.sym == SDLK_ESCAPE || key.sym == SDLK_AC_BACK ||
-           key.scancode == SDL_SCANCODE_AC_BACK;
-}
 
 // The window's size in points when the display has room: a phone's portrait screen at half size.
 constexpr int kWindowWidth = 540;
@@ -270,8 +265,10 @@ struct GameWindow::Impl {
                 window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
             // A GL that rasterises on the processor (Mesa's llvmpipe where there is no GPU)
             // spends far longer presenting than SDL's own software renderer, drawing straight
-            // into the window's pixels, takes for the whole frame.
-            if (renderer && DrawsOnTheProcessor(renderer.get())) {
+            // into the window's pixels, takes for the whole frame. A renderer asked for by name
+            // (SDL_RENDER_DRIVER=opengl) is kept: that is how the GL path is measured here.
+            const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+            if (renderer && !(asked && *asked) && DrawsOnTheProcessor(renderer.get())) {
                 renderer.reset();
                 SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
                 software = true;
@@ -380,10 +377,8 @@ struct GameWindow::Impl {
                     }
                     break;
                 case SDL_KEYDOWN:
-                    if (!e.key.repeat && IsBackKey(e.key.keysym)) router.BackDown();
-                    break;
                 case SDL_KEYUP:
-                    if (IsBackKey(e.key.keysym)) router.BackUp();
+                    media::RouteKey(e.key, router);
                     break;
                 case SDL_FINGERDOWN:
                     router.FingerDown(FingerOf(e.tfinger), FromFinger(e.tfinger.x, e.tfinger.y));

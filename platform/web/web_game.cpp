@@ -23,6 +23,7 @@
 #include "app/session.hpp"
 #include "engine/core/world.hpp"
 #include "engine/system/url_opener.hpp"
+#include "platform/media/keys.hpp"
 #include "platform/media/mixer_audio.hpp"
 #include "platform/media/scene_renderer.hpp"
 #include "platform/media/touch_router.hpp"
@@ -247,7 +248,8 @@ class WebGame {
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
                 case SDL_KEYDOWN:
-                    if (!e.key.repeat && e.key.keysym.sym == SDLK_ESCAPE) router_.Back();
+                case SDL_KEYUP:
+                    media::RouteKey(e.key, router_);
                     break;
                 case SDL_FINGERDOWN:
                     router_.FingerDown(e.tfinger.fingerId, FromFinger(e.tfinger.x, e.tfinger.y));

@@ -1,11 +1,13 @@
 // The game in a real browser: headless chromium against the served build.
 //   PUFTERIN_SITE=build/web/platform/web/site PUFTERIN_GAME=build/dev/app/pufterin node --test
 import assert from "node:assert/strict";
+import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from "node:fs";
+import {tmpdir} from "node:os";
 import {dirname, join} from "node:path";
 import {after, before, test} from "node:test";
 import {fileURLToPath} from "node:url";
 
-import {SITE, dump, find, frames, headless, mainRuns, openGame, play, realFrames, startBrowser, toPage, waitForScene} from "./browser.mjs";
+import {SITE, dump, find, frames, headless, mainRuns, objects, openGame, play, realFrames, startBrowser, toPage, waitForScene} from "./browser.mjs";
 import {serve} from "./serve.mjs";
 
 const SAMPLE_FEED = join(dirname(fileURLToPath(import.meta.url)), "../../../assets/crosspromo/sample-feed");
@@ -85,6 +87,31 @@ test("the page hidden and shown again: the game pauses and stays paused", async 
     await page.close();
 });
 
+test("Escape stays down while held and comes up with its release; the back gesture presses and releases", async () => {
+    const {page} = await openGame(run.browser, run.site, {scene: "About"}, {hand: true});
+    await frames(page, 5);
+    // The exit toast shows on the back key's release (About has no popup to close first).
+    const toastShows = async () => {
+        for (const o of objects(await dump(page))) if (o.components && o.components.Toast) return o.components.Toast.isShowing;
+        throw new Error("no toast in the scene");
+    };
+    await page.keyboard.down("Escape");
+    await frames(page, 10);
+    assert.equal(await toastShows(), false, "Escape held: the key is still down");
+    await page.keyboard.up("Escape");
+    await frames(page, 2);
+    assert.equal(await toastShows(), true, "Escape let go: the game asks before it quits");
+    // The phone's back gesture goes back in the page's history, which has no release of its own:
+    // a press and a release, the second within 3 s, and the game quits.
+    await page.evaluate(() => new Promise((done) => {
+        addEventListener("popstate", () => setTimeout(done), {once: true});
+        history.back();
+    }));
+    await frames(page, 3);
+    assert.equal(await page.evaluate(() => document.getElementById("cover").className), "ended");
+    await page.close();
+});
+
 test("the sound switch turned off stays off after a reload", async () => {
     const {page} = await openGame(run.browser, run.site, {scene: "MainScene"});
     await waitForScene(page, "MainScene");
@@ -137,6 +164,60 @@ test("the promotion feed comes over the page's fetch and reads as the headless r
             assert.deepEqual(promo[list], expected[list], list);
     } finally {
         feed.server.close();
+    }
+});
+
+test("a large feed comes in over several frames, at most the poll's share in each", async () => {
+    const SHARE = 256 * 1024;  // what one frame's poll takes in of all bodies together
+    // The sample feed with a long comment: about 900 KB, under the feed's 1 MB limit.
+    const dir = mkdtempSync(join(tmpdir(), "pufterin-feed-"));
+    cpSync(SAMPLE_FEED, dir, {recursive: true});
+    const sample = readFileSync(join(SAMPLE_FEED, "feed.xml"), "utf8");
+    writeFileSync(join(dir, "feed.xml"), sample.replace("<xml>", "<!-- " + "padding ".repeat(112000) + "-->\n<xml>"));
+    writeFileSync(join(dir, "probe.txt"), "ok");
+    const feed = await serve(dir, {sampleBase: "http://127.0.0.1:8000/"});
+    try {
+        const urls = {"feed-url": feed.url + "feed.xml", "probe-url": feed.url + "probe.txt"};
+        const {page} = await openGame(run.browser, run.site, {scene: "About", ...urls}, {hand: true});
+        // The page's transfers by number: how much of each body arrived, and how much waits for
+        // the game (a transfer is gone once the game has taken all of it in).
+        const transfers = () => page.evaluate(() => [...(globalThis.pufterinHttp ? pufterinHttp.transfers.entries() : [])]
+            .map(([id, t]) => ({id, state: t.state, size: t.size, waiting: t.waiting})));
+        // Frames until both feed requests (the offer wall's and the interstitial's) run; then the
+        // whole of both arrives in the page while no frame takes any of it in.
+        for (let i = 0; i < 600 && (await transfers()).length < 2; ++i) await frames(page, 1);
+        const feeds = (await transfers()).map((t) => t.id);
+        assert.equal(feeds.length, 2);
+        await page.waitForFunction((ids) => ids.every((id) => pufterinHttp.transfers.get(id).state === 1),
+                                   {timeout: 20000, polling: 20}, feeds);
+        // (the pictures the feed names are fetched once it is read: only the feeds count)
+        const waitingOf = (list) => list.filter((t) => feeds.includes(t.id)).reduce((sum, t) => sum + t.waiting, 0);
+        let waiting = waitingOf(await transfers());
+        assert.ok(waiting > 3 * SHARE, "most of both bodies waits: " + waiting);
+        let count = 0;
+        while (waiting > 0) {
+            await frames(page, 1);
+            ++count;
+            const now = waitingOf(await transfers());
+            assert.equal(waiting - now, Math.min(waiting, SHARE), "frame " + count + " takes in the poll's share");
+            waiting = now;
+        }
+        assert.ok((await transfers()).every((t) => !feeds.includes(t.id)), "both feeds are over once all is taken in");
+        await page.waitForFunction(() => {
+            const d = JSON.parse(Module.ccall("pufterin_play", "string", ["string"], ["frames 1\ndump\n"]).split("\n").filter((l) => l).pop());
+            return d.statics.CrossPromotion.hasData;
+        }, {timeout: 20000, polling: 100});
+        const promo = (await dump(page)).statics.CrossPromotion;
+        await page.close();
+        const trace = await headless(["--scene", "About", "--feed-url", urls["feed-url"], "--probe-url", urls["probe-url"]],
+                                     "seconds 3\ndump\n");
+        const expected = trace.filter((e) => e.event === "dump").pop().statics.CrossPromotion;
+        assert.ok(promo.ListGamesOfferWall.length > 0, "the feed's apps");
+        for (const list of ["ListGamesOfferWall", "ListGamesInterstitial"])
+            assert.deepEqual(promo[list], expected[list], list);
+    } finally {
+        feed.server.close();
+        rmSync(dir, {recursive: true, force: true});
     }
 });
 

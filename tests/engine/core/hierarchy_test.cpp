@@ -344,4 +344,53 @@ TEST_F(Hierarchy, KeptObjectsSurviveASceneLoadAndSceneObjectsDoNot) {
     EXPECT_EQ(keeperRef.get(), keeper);
 }
 
+// A chain of objects, each the child of the one before, far deeper than any scene file nests: a
+// script or a game that keeps parenting objects to each other gets one. Copying, switching,
+// searching, destroying and tearing it down walk it without running out of stack.
+TEST_F(Hierarchy, AChainTensOfThousandsDeepIsCopiedSwitchedSearchedAndFreed) {
+    constexpr int kDepth = 50000;
+    const std::size_t alone = world.objectCount();
+    auto* top = Make("Top");
+    auto* bottom = top;
+    for (int i = 2; i < kDepth; ++i)
+        bottom = Make("Link", bottom);
+    bottom = Make("Bottom", bottom);
+    top->AddComponent<Recorder>();
+    auto* mark = bottom->AddComponent<Recorder>();
+    Frames(1);
+    ASSERT_EQ(world.objectCount(), alone + kDepth);
+    // The search starts under the top, whose own recorder would answer first.
+    auto markUnder = [](GameObject& o) {
+        return o.firstChild()->GetComponentInChildren<Recorder>();
+    };
+    EXPECT_EQ(markUnder(*top), mark);
+
+    Trace().clear();
+    auto* copy = world.Instantiate(*top);
+    EXPECT_EQ(world.objectCount(), alone + 2 * kDepth);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"Awake Top", "Awake Bottom"}));
+    auto* copiedMark = markUnder(*copy);
+    ASSERT_NE(copiedMark, nullptr) << "found at the copy's bottom";
+    EXPECT_NE(copiedMark, mark);
+    EXPECT_EQ(copiedMark->gameObject().name(), "Bottom");
+
+    top->SetActive(false);
+    EXPECT_FALSE(bottom->activeInHierarchy());
+    EXPECT_EQ(markUnder(*top), nullptr) << "switched off";
+    top->SetActive(true);
+    EXPECT_TRUE(bottom->activeInHierarchy());
+    EXPECT_EQ(markUnder(*top), mark);
+
+    Trace().clear();
+    world.Destroy(top);
+    Frames(1);
+    std::vector<std::string> destroyed;
+    for (const auto& line : Trace()) {
+        if (line.starts_with("Destroy")) destroyed.push_back(line);
+    }
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"Destroy Bottom", "Destroy Top"}))
+        << "children go before their parent";
+    EXPECT_EQ(world.objectCount(), alone + kDepth) << "the copy stays, freed with the world";
+}
+
 }  // namespace

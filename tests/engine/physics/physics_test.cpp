@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,90 @@ TEST_F(Physics, HitsComeFrontToBackInDrawOrder) {
     EXPECT_EQ(HitNames(world, {0, 0}),
               (std::vector<std::string>{"MiddleGrandchild", "MiddleChild", "MiddleChild2", "Middle",
                                         "Back", "Front"}));
+}
+
+// The drawing order from a full walk of the hierarchy: every active object, depth first.
+void DrawingOrder(const GameObject& holder, std::vector<const GameObject*>& out) {
+    for (auto* c = holder.firstChild(); c; c = c->nextSibling()) {
+        if (!c->activeInHierarchy()) continue;
+        out.push_back(c);
+        DrawingOrder(*c, out);
+    }
+}
+
+// What every object says about the colliders below it: its own and its children's counts add up,
+// and the children it lists as carrying colliders are exactly those, in sibling order.
+std::string CountsWrong(const GameObject& object) {
+    int sum = object.colliderCount();
+    std::vector<const GameObject*> carrying, listed;
+    for (auto* c = object.firstChild(); c; c = c->nextSibling()) {
+        if (auto wrong = CountsWrong(*c); !wrong.empty()) return wrong;
+        sum += c->subtreeColliderCount();
+        if (c->subtreeColliderCount() > 0) carrying.push_back(c);
+    }
+    for (auto* c = object.firstColliderChild(); c; c = c->nextColliderSibling())
+        listed.push_back(c);
+    if (sum != object.subtreeColliderCount()) return object.name() + ": count";
+    if (carrying != listed) return object.name() + ": children with colliders";
+    return {};
+}
+
+TEST_F(Physics, HitOrderFollowsTheHierarchyThroughMovesCopiesAndDestroys) {
+    // Seeded changes to a small tree where every shape covers the origin; after each frame the
+    // hits must come in the order a full walk of the hierarchy gives, front to back, with the
+    // colliders of one object in the order they were added.
+    std::mt19937 rng(7);
+    auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    std::vector<GameObject*> objects;
+    int made = 0;
+    auto make = [&](GameObject* parent) {
+        auto* o = world.CreateObject("O" + std::to_string(made++), parent);
+        objects.push_back(o);
+        return o;
+    };
+    for (int i = 0; i < 12; ++i) {
+        auto* o = make(objects.empty() || pick(3) == 0 ? nullptr : objects[pick(objects.size())]);
+        if (pick(2) == 0) o->AddComponent<BoxCollider2D>();
+    }
+    const std::vector<std::function<void(GameObject&)>> changes = {
+        [&](GameObject& o) { o.AddComponent<BoxCollider2D>(); },
+        [&](GameObject& o) {
+            if (auto* c = o.GetComponent<Collider2D>()) world.Destroy(c);
+        },
+        [&](GameObject& o) { o.SetParent(pick(4) == 0 ? nullptr : objects[pick(objects.size())]); },
+        [&](GameObject& o) { o.SetAsFirstSibling(); },
+        [&](GameObject& o) { o.SetAsLastSibling(); },
+        [&](GameObject& o) { o.SetActive(!o.activeSelf()); },
+        [&](GameObject& o) { make(&o); },
+        [&](GameObject& o) {
+            auto* copy = world.Instantiate(o, o.parent());
+            objects.push_back(copy);
+        },
+        [&](GameObject& o) {
+            world.Destroy(&o);
+            std::erase_if(objects, [&o](GameObject* x) { return x == &o || x->IsChildOf(&o); });
+        },
+    };
+    for (int step = 0; step < 400 && !objects.empty(); ++step) {
+        const std::size_t change = pick(changes.size());
+        changes[change](*objects[pick(objects.size())]);
+        if (objects.empty()) make(nullptr);
+        world.RunFrame(kStep);
+
+        std::vector<const GameObject*> order;
+        DrawingOrder(world.sceneRoot(), order);
+        std::vector<const Collider2D*> expected;
+        for (auto at = order.rbegin(); at != order.rend(); ++at) {
+            for (const auto& c : (*at)->components()) {
+                auto* collider = engine::ComponentCast<Collider2D>(c.get());
+                if (collider && !collider->destroyed()) expected.push_back(collider);
+            }
+        }
+        const auto hits = world.physics().OverlapPointAll({0, 0});
+        ASSERT_EQ(std::vector<const Collider2D*>(hits.begin(), hits.end()), expected)
+            << "after change " << change << " at step " << step;
+        ASSERT_EQ(CountsWrong(world.sceneRoot()), "") << "after change " << change;
+    }
 }
 
 TEST_F(Physics, TriggerEnterFiresOnceOnEntryForBothSides) {
