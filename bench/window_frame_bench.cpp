@@ -2,6 +2,10 @@
 // chooses its renderer. Needs a display; on a machine without one, run it under Xvfb:
 //   xvfb-run -s "-screen 0 1280x1024x24" build/release/bench/window_frame_bench
 // The balloons that leave through the top are put back after each frame, off the clock.
+// `draw_ms` is the processor time of the game's own drawing (the scene tree walked and handed to
+// the renderer); the rest of the frame is the game's update and presenting. The GL path, on a
+// machine without a GPU, by asking for it:
+//   SDL_RENDER_DRIVER=opengl xvfb-run ... build/release/bench/window_frame_bench
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +14,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +28,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kBaloons = 200;
 
@@ -59,12 +70,22 @@ void WindowFrame(benchmark::State& state) {
             window.Frame(kStep);
             refill(-6, -6);
         }
+        double drawing = 0;
+        auto draw = world.onRender;
+        world.onRender = [&] {
+            const double start = ProcessorSeconds();
+            draw();
+            drawing += ProcessorSeconds() - start;
+        };
         for (auto _ : state) {
             const auto start = Clock::now();
             window.Frame(kStep);
             state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
             refill(-6, -6);
         }
+        state.counters["draw_ms"] =
+            benchmark::Counter(drawing * 1e3 / static_cast<double>(state.iterations()));
+        world.onRender = draw;
     }
     std::filesystem::remove(prefs);
 }

@@ -24,7 +24,7 @@ constexpr std::int64_t kTextKeepFrames = 120;
 
 }  // namespace
 
-Labels::Labels(const Canvas& canvas) : canvas_(canvas) {
+Labels::Labels(Canvas& canvas) : canvas_(canvas) {
     if (TTF_Init() != 0) throw RunError(std::string("can't start SDL_ttf: ") + TTF_GetError());
     ttfStarted_ = true;
     for (std::size_t i = 0; i < kFontFiles.size(); ++i) {
@@ -108,8 +108,8 @@ void Labels::Render(Label& label) {
 }
 
 Texture Labels::RenderWhite(TTF_Font* font, const std::string& text, Uint32 wrap) const {
-    return Upload(canvas_.renderer(),
-                  TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), {255, 255, 255, 255}, wrap));
+    return canvas_.Upload(
+        TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), {255, 255, 255, 255}, wrap));
 }
 
 void Labels::Draw(const engine::Text& text, const engine::Vec3& position, const engine::Vec3& scale,
@@ -142,7 +142,7 @@ void Labels::Draw(const engine::Text& text, const engine::Vec3& position, const 
         Render(label);
     }
     label.lastFrame = frame;
-    if (!label.texture.texture) return;
+    if (!label.texture.ready()) return;
     Placed p;
     p.w = static_cast<float>(label.texture.width);
     p.h = static_cast<float>(label.texture.height);
@@ -150,7 +150,7 @@ void Labels::Draw(const engine::Text& text, const engine::Vec3& position, const 
     p.y = box.y + (box.h - p.h) * 0.5f * static_cast<float>(row);
     if (canvas_.OffView(p)) return;
     const auto& c = text.color;
-    if (outline && label.shadow.texture) {
+    if (outline && label.shadow.ready()) {
         // The rim all round the letters: the outlined rendering, centred on them.
         const auto& e = outline->effectColor;
         Placed under = p;
@@ -160,7 +160,7 @@ void Labels::Draw(const engine::Text& text, const engine::Vec3& position, const 
         under.h = static_cast<float>(label.shadow.height);
         canvas_.Copy(label.shadow, {0, 0, label.shadow.width, label.shadow.height}, under,
                      {Channel(e.r), Channel(e.g), Channel(e.b), Channel(e.a * c.a)});
-    } else if (label.shadow.texture && 0.3f * c.r + 0.55f * c.g + 0.15f * c.b > 0.6f) {
+    } else if (label.shadow.ready() && 0.3f * c.r + 0.55f * c.g + 0.15f * c.b > 0.6f) {
         Placed under = p;
         const auto soft = static_cast<float>(label.outline);
         under.x -= soft;

@@ -23,7 +23,7 @@ namespace media {
 class Labels {
   public:
     // Reads the fonts; throws app::RunError when neither is there or one can't be read.
-    explicit Labels(const Canvas& canvas);
+    explicit Labels(Canvas& canvas);
     ~Labels();
     Labels(const Labels&) = delete;
     Labels& operator=(const Labels&) = delete;
@@ -57,7 +57,7 @@ class Labels {
     void Render(Label& label);
     Texture RenderWhite(TTF_Font* font, const std::string& text, Uint32 wrap) const;
 
-    const Canvas& canvas_;
+    Canvas& canvas_;
     std::array<std::string, kFonts> fontBytes_;
     std::array<TTF_Font*, kFonts> fonts_{};
     std::array<int, kFonts> fontPixels_{};

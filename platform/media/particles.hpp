@@ -15,13 +15,13 @@ class Sprites;
 // system's data.
 class Particles {
   public:
-    Particles(const Canvas& canvas, Sprites& sprites) : canvas_(canvas), sprites_(sprites) {}
+    Particles(Canvas& canvas, Sprites& sprites) : canvas_(canvas), sprites_(sprites) {}
 
     void Draw(const engine::ParticleSystem& system, const engine::Vec3& position,
               const engine::Vec3& scale);
 
   private:
-    const Canvas& canvas_;
+    Canvas& canvas_;
     Sprites& sprites_;
 };
 

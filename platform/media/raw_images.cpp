@@ -22,7 +22,7 @@ Texture* RawImages::Uploaded(const engine::TexturePtr& picture) {
         surface = IMG_Load((assetDir_ / (picture->name + ".png")).string().c_str());
     }
     kept_.push_back(picture);
-    return &textures_.emplace(picture.get(), Upload(canvas_.renderer(), surface)).first->second;
+    return &textures_.emplace(picture.get(), canvas_.Upload(surface)).first->second;
 }
 
 void RawImages::Draw(const engine::RawImage& image, const engine::Vec3& position,
@@ -31,7 +31,7 @@ void RawImages::Draw(const engine::RawImage& image, const engine::Vec3& position
     const Placed p = canvas_.Place(position, scale, rect);
     if (canvas_.OffView(p)) return;
     Texture* t = Uploaded(image.texture);
-    if (!t || !t->texture) return;
+    if (!t || !t->ready()) return;
     const SDL_Color colour{Channel(image.color.r), Channel(image.color.g), Channel(image.color.b),
                            Channel(image.color.a)};
     canvas_.Copy(*t, {0, 0, t->width, t->height}, p, colour);

@@ -17,7 +17,7 @@ namespace media {
 // an engine texture never changes once made.
 class RawImages {
   public:
-    RawImages(const Canvas& canvas, std::filesystem::path assetDir)
+    RawImages(Canvas& canvas, std::filesystem::path assetDir)
         : canvas_(canvas), assetDir_(std::move(assetDir)) {}
     ~RawImages();
     RawImages(const RawImages&) = delete;
@@ -29,7 +29,7 @@ class RawImages {
   private:
     Texture* Uploaded(const engine::TexturePtr& picture);
 
-    const Canvas& canvas_;
+    Canvas& canvas_;
     std::filesystem::path assetDir_;
     std::unordered_map<const engine::Texture*, Texture> textures_;
     std::vector<engine::TexturePtr> kept_;  // keeps each uploaded picture's key alive

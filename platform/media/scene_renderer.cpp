@@ -114,20 +114,11 @@ struct SceneRenderer::Impl {
             sprites.RasteriseAll();
         types.Find();
 
-        SDL_Renderer* renderer = canvas.renderer();
-        SDL_RenderSetViewport(renderer, nullptr);
-        SDL_RenderSetClipRect(renderer, nullptr);
-        SDL_SetRenderDrawColor(renderer, kLetterbox.r, kLetterbox.g, kLetterbox.b, 255);
-        SDL_RenderClear(renderer);
-        const SDL_Rect area{view.x, view.y, view.width, view.height};
-        SDL_RenderSetViewport(renderer, &area);
-        const SDL_Rect clip{0, 0, view.width, view.height};
-        SDL_RenderSetClipRect(renderer, &clip);
+        canvas.Begin(kLetterbox);
 
         auto* main = MainCamera();
         const engine::Color sky = main ? main->backgroundColor : engine::Color{0, 0, 0, 1};
-        SDL_SetRenderDrawColor(renderer, Channel(sky.r), Channel(sky.g), Channel(sky.b), 255);
-        SDL_RenderFillRect(renderer, &clip);
+        canvas.Backdrop({Channel(sky.r), Channel(sky.g), Channel(sky.b), 255});
         if (main && main->orthographicSize > 0) {
             canvas.pixelsPerUnit =
                 static_cast<float>(view.height) / (2.0f * main->orthographicSize);
@@ -138,6 +129,7 @@ struct SceneRenderer::Impl {
                     DrawObject(*root, {0, 0, 0}, {1, 1, 1});
             }
         }
+        canvas.Settle();
         labels.ForgetUnused(frame);
     }
 };

@@ -54,24 +54,9 @@ bool SvgSize(const std::string& svg, float& width, float& height) {
     return width > 0 && height > 0;
 }
 
-// Whether every pixel of a 32-bit surface with alpha is fully opaque (the sky).
-bool Opaque(SDL_Surface* surface) {
-    if (!surface->format->Amask || surface->format->BytesPerPixel != 4)
-        return !surface->format->Amask;
-    const Uint32 mask = surface->format->Amask;
-    for (int y = 0; y < surface->h; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(
-            static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
-        for (int x = 0; x < surface->w; ++x) {
-            if ((row[x] & mask) != mask) return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
-Sprites::Sprites(const Canvas& canvas, std::filesystem::path dir)
+Sprites::Sprites(Canvas& canvas, std::filesystem::path dir)
     : canvas_(canvas), dir_(std::move(dir)) {
     std::error_code error;
     if (!std::filesystem::is_directory(dir_, error))
@@ -119,12 +104,9 @@ void Sprites::Rasterise(Art& art, int level) {
         throw RunError("can't read the sprite " + art.file.string() + ": " + IMG_GetError());
     auto& out = art.levels[static_cast<std::size_t>(level)];
     Release(out);
-    const bool opaque = Opaque(surface);
-    out = Upload(canvas_.renderer(), surface);
-    out.opaque = opaque;
-    if (!out.texture)
+    out = canvas_.Upload(surface);
+    if (!out.ready())
         throw RunError("can't make a texture for " + art.file.string() + ": " + SDL_GetError());
-    SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
 }
 
 void Sprites::RasteriseAll() {
@@ -138,7 +120,7 @@ void Sprites::RasteriseAll() {
 
 const Texture* Sprites::Pick(Art& art, float width, float height) {
     const auto& full = art.levels[0];
-    if (!full.texture) return nullptr;
+    if (!full.ready()) return nullptr;
     int level = 0;
     while (level + 1 < kLevels) {
         const float shrink = static_cast<float>(1 << (level + 1));
@@ -148,7 +130,7 @@ const Texture* Sprites::Pick(Art& art, float width, float height) {
         ++level;
     }
     auto& chosen = art.levels[static_cast<std::size_t>(level)];
-    if (!chosen.texture) Rasterise(art, level);
+    if (!chosen.ready()) Rasterise(art, level);
     return &chosen;
 }
 
@@ -161,10 +143,9 @@ void Sprites::Draw(const engine::Image& image, const engine::Vec3& position,
                            Channel(image.color.a)};
     if (!image.sprite) {
         // A plain image is a tinted rectangle (dimmers, bars).
-        SDL_SetRenderDrawColor(canvas_.renderer(), colour.r, colour.g, colour.b, colour.a);
-        const SDL_FRect area{
-            p.x, p.y, image.filled ? p.w * std::clamp(image.fillAmount, 0.0f, 1.0f) : p.w, p.h};
-        SDL_RenderFillRectF(canvas_.renderer(), &area);
+        canvas_.Fill(
+            {p.x, p.y, image.filled ? p.w * std::clamp(image.fillAmount, 0.0f, 1.0f) : p.w, p.h},
+            colour);
         return;
     }
     Art* art = Find(image.sprite);

@@ -22,7 +22,7 @@ class Sprites {
     static constexpr int kLevels = 4;
 
     // Reads every sprite; throws app::RunError naming a file that is missing or can't be read.
-    Sprites(const Canvas& canvas, std::filesystem::path dir);
+    Sprites(Canvas& canvas, std::filesystem::path dir);
     ~Sprites();
     Sprites(const Sprites&) = delete;
     Sprites& operator=(const Sprites&) = delete;
@@ -55,7 +55,7 @@ class Sprites {
   private:
     void Rasterise(Art& art, int level);
 
-    const Canvas& canvas_;
+    Canvas& canvas_;
     std::filesystem::path dir_;
     std::unordered_map<const std::string*, Art> art_;  // by the interned sprite name
     int rasterHeight_ = 0;

@@ -265,8 +265,10 @@ struct GameWindow::Impl {
                 window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
             // A GL that rasterises on the processor (Mesa's llvmpipe where there is no GPU)
             // spends far longer presenting than SDL's own software renderer, drawing straight
-            // into the window's pixels, takes for the whole frame.
-            if (renderer && DrawsOnTheProcessor(renderer.get())) {
+            // into the window's pixels, takes for the whole frame. A renderer asked for by name
+            // (SDL_RENDER_DRIVER=opengl) is kept: that is how the GL path is measured here.
+            const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+            if (renderer && !(asked && *asked) && DrawsOnTheProcessor(renderer.get())) {
                 renderer.reset();
                 SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
                 software = true;
