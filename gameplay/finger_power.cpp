@@ -79,6 +79,15 @@ void FingerPower::Update() {
 void FingerPower::Click(Vec3 clickPosition) {
     auto* camera = engine::Camera::main();
     if (!camera) return;
+    struct Touching {
+        FingerPower& self;
+        explicit Touching(FingerPower& s) : self(s) { self.touching_ = true; }
+        ~Touching() {
+            self.touching_ = self.blasted_ = false;
+            self.removalsThisTouch_.Clear();
+        }
+    } touching(*this);
+    const LevelManager::ScoreLabelHold hold(Controller());
     const Vec3 world = camera->ScreenToWorldPoint({clickPosition.x, clickPosition.y, 0});
     const Vec2 point{world.x, world.y};
     if (pierce) {
@@ -152,6 +161,10 @@ void FingerPower::ClearAdditionalLists() {
 
 void FingerPower::DelayedRemoval(GameObject* object) {
     if (!object) return;
+    // A handler that is switched off starts nothing and says so, every time it is asked.
+    if (blasted_ && gameObject().activeInHierarchy() && !destroyed() &&
+        !removalsThisTouch_.Insert(object->id()))
+        return;
     StartCoroutine("DestroyObjectAfterDelay", DestroyObjectAfterDelay(object->ref()));
 }
 
@@ -438,6 +451,7 @@ void FingerPower::BombChain(GameObject& bomb) {
     auto* baloons = m ? m->baloonsHolder.get() : nullptr;
     auto* toys = m ? m->toysHolder.get() : nullptr;
     if (!baloons || !toys) return;
+    blasted_ = touching_;
 
     // Every balloon and toy once, in holder and sibling order, with its place.
     blastCandidates_.clear();

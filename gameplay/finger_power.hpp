@@ -6,6 +6,7 @@
 #include "engine/physics/physics.hpp"
 #include "engine/sequence/sequence.hpp"
 #include "gameplay/reach_grid.hpp"
+#include "gameplay/serial_set.hpp"
 
 namespace engine {
 class Registry;
@@ -84,6 +85,14 @@ class FingerPower : public engine::Component {
     std::vector<ReachGrid::Place> blastPlaces_;
     ReachGrid reach_;
     std::vector<std::uint32_t> reached_;
+
+    // Once a bomb has gone off in the touch being handled, the things whose delayed removal the
+    // touch has started. The bombs under one finger each reach much the same things, and each pop
+    // of a thing asks for its removal again: a second removal, due at the same moment from the
+    // same handler, would find it already gone, so it is not started.
+    bool touching_ = false;
+    bool blasted_ = false;
+    SerialSet removalsThisTouch_;
 };
 
 // The handler of finger `Index`.

@@ -1,5 +1,6 @@
 #include "gameplay/level_manager.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -68,7 +69,30 @@ void LevelManager::ScorePoint(int points) {
     pointsScored =
         static_cast<int>(static_cast<unsigned>(pointsScored) +
                          static_cast<unsigned>(points) * static_cast<unsigned>(pointsMultiplier));
-    if (auto* label = pointsTextHolder.get()) label->text = std::to_string(pointsScored);
+    if (scoreLabelHolds_ > 0) {
+        scoreLabelStale_ = true;
+    } else {
+        WriteScoreLabel();
+    }
+}
+
+void LevelManager::WriteScoreLabel() {
+    scoreLabelStale_ = false;
+    if (auto* label = pointsTextHolder.get()) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, pointsScored).ptr;
+        label->text.assign(digits, end);
+    }
+}
+
+LevelManager::ScoreLabelHold::ScoreLabelHold(LevelManager* controller) : controller_(controller) {
+    if (controller) ++controller->scoreLabelHolds_;
+}
+
+LevelManager::ScoreLabelHold::~ScoreLabelHold() {
+    auto* m = controller_.get();
+    if (!m || --m->scoreLabelHolds_ > 0) return;
+    if (m->scoreLabelStale_) m->WriteScoreLabel();
 }
 
 void LevelManager::StartDoublePoints() {
@@ -93,15 +117,26 @@ void LevelManager::CheckDoublePointsExpiry() {
 // pool's own order; each element's component is looked up again only when the scene data put
 // another object in its place.
 BaloonParticle* LevelManager::TakeIdle(Pool pool, const Vec3& position) {
-    const std::vector<engine::ObjectRef>* pools[kPoolCount] = {
-        &baloonParticlesPool, &bombParticlesPool, &addTimeAnimationsPool, &loseTimeAnimationsPool,
-        &addPointsAnimationsPool};
-    const auto& elements = *pools[pool];
+    const auto& elements = pool == kBurstPool       ? baloonParticlesPool
+                           : pool == kPointsPool    ? addPointsAnimationsPool
+                           : pool == kBombBurstPool ? bombParticlesPool
+                           : pool == kAddTimePool   ? addTimeAnimationsPool
+                                                    : loseTimeAnimationsPool;
     auto& known = pooledElements_[pool];
     auto& scan = poolScans_[pool];
     const PoolScan now{this, BaloonParticle::idleTurns(), engine::FieldInfo::writes(), 0};
     const bool unchanged = scan.seenBy == this && scan.idleTurns == now.idleTurns &&
                            scan.fieldWrites == now.fieldWrites && known.size() == elements.size();
+    // Most requests of a storm of pops find the pool as full as the last one left it.
+    if (unchanged && scan.from == elements.size()) return nullptr;
+    return ScanForIdle(pool, elements, now, unchanged, position);
+}
+
+[[gnu::noinline]] BaloonParticle* LevelManager::ScanForIdle(
+    Pool pool, const std::vector<engine::ObjectRef>& elements, const PoolScan& now, bool unchanged,
+    const Vec3& position) {
+    auto& known = pooledElements_[pool];
+    auto& scan = poolScans_[pool];
     known.resize(elements.size());
     for (std::size_t i = unchanged ? scan.from : 0; i < elements.size(); ++i) {
         auto& entry = known[i];

@@ -77,6 +77,19 @@ class LevelManager : public engine::Component {
 
     // Adds `points` times the multiplier to the score and shows it.
     void ScorePoint(int points);
+    // While one is held, the score label is written when the last hold ends instead of at every
+    // point: a blast scores thousands of times in one touch, and nothing reads the label
+    // before the touch is handled.
+    class ScoreLabelHold {
+      public:
+        explicit ScoreLabelHold(LevelManager* controller);
+        ~ScoreLabelHold();
+        ScoreLabelHold(const ScoreLabelHold&) = delete;
+        ScoreLabelHold& operator=(const ScoreLabelHold&) = delete;
+
+      private:
+        engine::Ref<LevelManager> controller_;
+    };
     // Double points: started by the double-points balloon, ended by the expiry test that every
     // touch handler runs each frame.
     void StartDoublePoints();
@@ -111,6 +124,9 @@ class LevelManager : public engine::Component {
     };
 
     BaloonParticle* TakeIdle(Pool pool, const engine::Vec3& position);
+    BaloonParticle* ScanForIdle(Pool pool, const std::vector<engine::ObjectRef>& elements,
+                                const PoolScan& now, bool unchanged, const engine::Vec3& position);
+    void WriteScoreLabel();
 
     engine::Sequence Unpause();
     engine::Sequence Restart();
@@ -119,6 +135,8 @@ class LevelManager : public engine::Component {
     std::function<void()> InterstitialClosed;
     std::array<std::vector<PooledElement>, kPoolCount> pooledElements_;
     std::array<PoolScan, kPoolCount> poolScans_;
+    int scoreLabelHolds_ = 0;
+    bool scoreLabelStale_ = false;
 };
 
 void RegisterLevelManager(engine::Registry& registry);

@@ -168,8 +168,10 @@ void World::OnBecameInactive(GameObject& object) {
     scheduler_.StopAllOf(object);
 }
 
-GameObject* World::CopyObject(const GameObject& original, GameObject* parent,
-                              std::vector<std::pair<const GameObject*, GameObject*>>& map) {
+// Inline: a balloon is a dozen objects or so, copied several times a second.
+[[gnu::always_inline]] inline GameObject* World::CopyObject(
+    const GameObject& original, GameObject* parent,
+    std::vector<std::pair<const GameObject*, GameObject*>>& map) {
     auto* copy = NewObject(original.name_);
     copy->tag_ = original.tag_;
     if (copy->tag_ == kMainCameraTag) NoteMainCameraTag(*copy, true);
@@ -201,18 +203,19 @@ GameObject* World::CopyTree(const GameObject& original, GameObject* parent,
     const GameObject* at = &original;
     GameObject* copy = top;
     for (;;) {
+        GameObject* under = copy;
         if (at->firstChild_) {
             at = at->firstChild_;
-            copy = CopyObject(*at, copy, map);
-            continue;
+        } else {
+            while (at != &original && !at->nextSibling_) {
+                at = at->parent_;
+                copy = copy->parent_;
+            }
+            if (at == &original) break;
+            at = at->nextSibling_;
+            under = copy->parent_;
         }
-        while (at != &original && !at->nextSibling_) {
-            at = at->parent_;
-            copy = copy->parent_;
-        }
-        if (at == &original) break;
-        at = at->nextSibling_;
-        copy = CopyObject(*at, copy->parent_, map);
+        copy = CopyObject(*at, under, map);
     }
     return top;
 }
@@ -431,31 +434,8 @@ bool World::ComesFirst(const GameObject& a, const GameObject& b) const {
     return false;
 }
 
-void World::FreeTree(GameObject& top) {
-    // Children go before their parent, first to last, and a child that a destroy hook adds under
-    // an object on the way goes with it: what a recursion would do, with the objects on the way
-    // down on a list of the world's instead of the call stack. A hook that frees a tree of its
-    // own works above this walk's part of the list and leaves it as it found it.
-    auto& below = freeWalk_;
-    const std::size_t base = below.size();
-    auto enter = [&](GameObject& object) {
-        object.destroyPending_ = true;
-        if (object.tag_ == kMainCameraTag) NoteMainCameraTag(object, false);
-        below.push_back(&object);
-    };
-    enter(top);
-    while (below.size() > base) {
-        GameObject* object = below.back();
-        if (auto* c = object->firstChild_) {
-            enter(*c);
-            continue;
-        }
-        below.pop_back();
-        FreeObject(*object);
-    }
-}
-
-void World::FreeObject(GameObject& object) {
+// Inline: a balloon is a dozen objects or so, freed every few frames.
+[[gnu::always_inline]] inline void World::FreeObject(GameObject& object) {
     scheduler_.StopAllOf(object);
     for (auto& c : object.components_) {
         if (c->destroyed_) continue;
@@ -470,6 +450,40 @@ void World::FreeObject(GameObject& object) {
     --liveObjects_;
     // The memory goes only after the frame's lists have dropped their pointers to it.
     graveyard_.push_back(std::move(slots_[object.slot_]));
+}
+
+void World::FreeTree(GameObject& top) {
+    // Children go before their parent, first to last, and a child that a destroy hook adds under
+    // an object on the way goes with it: what a recursion would do, with the objects on the way
+    // down on a list of the world's instead of the call stack (a leaf, most of a balloon, goes at
+    // once without it). A hook that frees a tree of its own works above this walk's part of the
+    // list and leaves it as it found it.
+    auto enter = [this](GameObject& object) {
+        object.destroyPending_ = true;
+        if (object.tag_ == kMainCameraTag) NoteMainCameraTag(object, false);
+    };
+    enter(top);
+    if (!top.firstChild_) {
+        FreeObject(top);
+        return;
+    }
+    auto& below = freeWalk_;
+    const std::size_t base = below.size();
+    below.push_back(&top);
+    while (below.size() > base) {
+        GameObject* object = below.back();
+        if (auto* c = object->firstChild_) {
+            enter(*c);
+            if (c->firstChild_) {
+                below.push_back(c);
+            } else {
+                FreeObject(*c);
+            }
+            continue;
+        }
+        below.pop_back();
+        FreeObject(*object);
+    }
 }
 
 void World::ReleaseFreed() {

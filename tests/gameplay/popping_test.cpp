@@ -336,6 +336,44 @@ TEST_F(Popping, BombsInReachJoinTheBlastAndABombOnlyReachedThroughThemSurvives) 
     EXPECT_EQ(BusyIn(m.bombParticlesPool), 2);
 }
 
+TEST_F(Popping, EachBombUnderTheFingerPopsWhatItReachesAgainAndEachThingGoesOnce) {
+    // Two bombs on one spot: both are under the finger, each goes off and reaches the other and
+    // everything around them.
+    Place(game::kBomb, 0, 0);
+    auto& top = Place(game::kBomb, 0, 0);
+    std::vector<engine::ObjectRef> plain;
+    for (const float x : {-300.0f, 300.0f, 0.0f})
+        plain.push_back(Place(game::kPlain, x, x == 0 ? 350.0f : 0.0f).ref());
+    auto& toy = Place(game::kToy, 250, -300);
+    const auto outRef = Place(game::kPlain, 0, -700).ref();
+    Settle();
+    const auto body = toy.child(0)->ref();
+    auto& handler = *game.At("Main Camera").GetComponent<game::FingerPower>();
+    Tap(*top.child(0));
+    EXPECT_EQ(m.pointsScored, 8) << "three balloons and the toy's balloon, twice";
+    EXPECT_EQ(m.pointsTextHolder->text, "8");
+    EXPECT_EQ(game.world().scheduler().CountRunning(handler, "DestroyObjectAfterDelay"), 6u)
+        << "the two bombs, three balloons and the toy's body, each once";
+    game.Seconds(0.1);
+    for (const auto& ref : plain)
+        EXPECT_FALSE(ref);
+    EXPECT_FALSE(body);
+    EXPECT_EQ(toy.childCount(), 2) << "the toy is left to fall";
+    EXPECT_TRUE(outRef);
+    EXPECT_EQ(game.world().scheduler().CountRunning(handler, "DestroyObjectAfterDelay"), 0u);
+
+    // The next touch starts its removals afresh: the bomb's, the balloon's and the falling toy's.
+    const auto toyRef = toy.ref();
+    auto& again = Place(game::kBomb, 0, 0);
+    const auto nextRef = Place(game::kPlain, 200, 0).ref();
+    Settle();
+    Tap(*again.child(0));
+    EXPECT_EQ(game.world().scheduler().CountRunning(handler, "DestroyObjectAfterDelay"), 3u);
+    game.Seconds(0.1);
+    EXPECT_FALSE(nextRef);
+    EXPECT_FALSE(toyRef);
+}
+
 TEST_F(Popping, AFallingToyInReachOfABlastScoresThree) {
     auto& toy = Place(game::kToy, 0, 200);
     Settle();
