@@ -1,6 +1,7 @@
 #include "gameplay/finger_power.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
@@ -480,7 +481,7 @@ void FingerPower::BombChain(GameObject& bomb) {
     blastPlaces_.clear();
     for (const auto& c : blastCandidates_)
         blastPlaces_.push_back({c.x, c.y, !c.listed});
-    reach_.Build(blastPlaces_, kBlastRadius);
+    reach_.Build(std::move(blastPlaces_), kBlastRadius);  // hands back its last storage
     reached_.clear();
     const auto within = [](float ax, float ay, float bx, float by) {
         return WithinReach(ax, ay, bx, by);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace game {
 
@@ -15,7 +16,12 @@ constexpr std::size_t kCellsPerPlace = 4;
 }  // namespace
 
 void ReachGrid::Build(const std::vector<Place>& places, float reach) {
-    places_ = places;
+    auto copy = places;
+    Build(std::move(copy), reach);
+}
+
+void ReachGrid::Build(std::vector<Place>&& places, float reach) {
+    places_.swap(places);
     reach_ = reach;
     float maxX = std::numeric_limits<float>::lowest();
     float maxY = std::numeric_limits<float>::lowest();

@@ -19,6 +19,8 @@ class ReachGrid {
     };
 
     void Build(const std::vector<Place>& places, float reach);
+    // The same, taking the places' storage and handing back the grid's earlier one.
+    void Build(std::vector<Place>&& places, float reach);
 
     // Appends to `out`, in ascending order, every place still in the grid for which
     // `within(x, y, px, py)` holds, and takes them out of the grid. `within` must hold for no
