@@ -14,6 +14,7 @@
 
 namespace engine {
 
+class Collider2D;
 class Component;
 class GameObject;
 class World;
@@ -101,6 +102,7 @@ class GameObject {
     friend class World;
     friend class ObjectRef;
     friend class Scheduler;
+    friend class PhysicsWorld;
     explicit GameObject(World& world, std::string name);
 
     void Unlink();
@@ -133,8 +135,9 @@ class GameObject {
     // these, so a balloon's pictures and decorations cost it nothing.
     GameObject* firstColliderChild_ = nullptr;
     GameObject* nextColliderSibling_ = nullptr;
-    int colliderCount_ = 0;     // the object's own colliders
-    int subtreeColliders_ = 0;  // its own and those of every descendant
+    int colliderCount_ = 0;                // the object's own colliders
+    int subtreeColliders_ = 0;             // its own and those of every descendant
+    Collider2D* firstCollider_ = nullptr;  // its own colliders, chained by the physics world
     GameObject* lastColliderChild_ = nullptr;
     GameObject* prevColliderSibling_ = nullptr;
 

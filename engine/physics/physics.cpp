@@ -9,9 +9,25 @@
 
 namespace engine {
 
+Collider2D::Collider2D(const Collider2D& other)
+    : Component(other),
+      offset(other.offset),
+      isTrigger(other.isTrigger),
+      zoneTracked_(other.zoneTracked_),
+      synced_(other.synced_),
+      ownBounds_(other.bounds()),
+      drawOrder_(other.index_ < 0 ? other.drawOrder_
+                                  : other.gameObject().world().physics().DrawOrderAt(other)) {}
+
+Bounds2D Collider2D::bounds() const {
+    if (index_ < 0 || !synced_) return ownBounds_;
+    return gameObject().world().physics().bounds_[static_cast<std::size_t>(index_)];
+}
+
 bool Collider2D::OverlapPoint(Vec2 point) const {
     if (!synced_) return false;
-    if (point.x < minX_ || point.x > maxX_ || point.y < minY_ || point.y > maxY_) return false;
+    const Bounds2D b = bounds();
+    if (point.x < b.minX || point.x > b.maxX || point.y < b.minY || point.y > b.maxY) return false;
     return ContainsSynced(point);
 }
 
@@ -23,29 +39,28 @@ Vec3 Collider2D::WorldCentre() const {
 
 bool Collider2D::Overlaps(const Collider2D& other) const {
     // Bounds overlap is exact for boxes and close enough for the zones a game places.
-    return synced_ && other.synced_ && minX_ <= other.maxX_ && other.minX_ <= maxX_ &&
-           minY_ <= other.maxY_ && other.minY_ <= maxY_;
+    if (!synced_ || !other.synced_) return false;
+    const Bounds2D a = bounds(), b = other.bounds();
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
 
-void BoxCollider2D::Sync(const Vec3& position, const Vec3& scale) {
+Bounds2D BoxCollider2D::Sync(const Vec3& position, const Vec3& scale) {
     const float cx = position.x + offset.x * scale.x;
     const float cy = position.y + offset.y * scale.y;
     const float hx = std::fabs(size.x * scale.x) * 0.5f;
     const float hy = std::fabs(size.y * scale.y) * 0.5f;
-    SetBounds(cx - hx, cy - hy, cx + hx, cy + hy);
-    synced_ = true;
+    return {cx - hx, cy - hy, cx + hx, cy + hy};
 }
 
 bool BoxCollider2D::ContainsSynced(Vec2) const {
     return true;
 }
 
-void CircleCollider2D::Sync(const Vec3& position, const Vec3& scale) {
+Bounds2D CircleCollider2D::Sync(const Vec3& position, const Vec3& scale) {
     cx_ = position.x + offset.x * scale.x;
     cy_ = position.y + offset.y * scale.y;
     r_ = radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
-    SetBounds(cx_ - r_, cy_ - r_, cx_ + r_, cy_ + r_);
-    synced_ = true;
+    return {cx_ - r_, cy_ - r_, cx_ + r_, cy_ + r_};
 }
 
 bool CircleCollider2D::ContainsSynced(Vec2 p) const {
@@ -55,16 +70,23 @@ bool CircleCollider2D::ContainsSynced(Vec2 p) const {
 
 PhysicsWorld::Bounds PhysicsWorld::BoundsOf(const Collider2D& c) {
     // A copy of a synced collider arrives synced, with its original's bounds.
-    if (c.synced_) return {c.minX_, c.minY_, c.maxX_, c.maxY_};
+    if (c.synced_) return c.ownBounds_;
     constexpr float inf = std::numeric_limits<float>::infinity();
     return {inf, inf, -inf, -inf};
 }
 
 void PhysicsWorld::Add(Collider2D& collider) {
     collider.index_ = static_cast<int>(colliders_.size());
-    collider.ownerSlot_ = World::SlotOf(collider.gameObject());
+    auto& owner = collider.gameObject();
+    collider.nextOnOwner_ = owner.firstCollider_;
+    owner.firstCollider_ = &collider;
     colliders_.push_back(&collider);
     bounds_.Push(BoundsOf(collider));
+    drawOrders_.push_back(collider.drawOrder_);
+}
+
+int PhysicsWorld::DrawOrderAt(const Collider2D& c) const {
+    return drawOrders_[static_cast<std::size_t>(c.index_)];
 }
 
 void PhysicsWorld::Remove(Collider2D& collider) {
@@ -74,8 +96,18 @@ void PhysicsWorld::Remove(Collider2D& collider) {
     colliders_[index] = colliders_.back();
     colliders_[index]->index_ = collider.index_;
     colliders_.pop_back();
+    // What it was synced to stays with the collider.
+    if (collider.synced_) collider.ownBounds_ = bounds_[index];
+    collider.drawOrder_ = drawOrders_[index];
     bounds_.SwapRemove(index);
+    drawOrders_[index] = drawOrders_.back();
+    drawOrders_.pop_back();
     collider.index_ = -1;
+    Collider2D** link = &collider.gameObject().firstCollider_;
+    while (*link != &collider)
+        link = &(*link)->nextOnOwner_;
+    *link = collider.nextOnOwner_;
+    collider.nextOnOwner_ = nullptr;
     std::erase_if(triggers_, [&](const TriggerState& t) { return t.trigger == &collider; });
 }
 
@@ -91,14 +123,20 @@ namespace {
 
 constexpr std::size_t kTrailLead = 16;  // how many objects ahead the walk fetches
 constexpr std::uint32_t kNoPlace = 0xffffffffu;
-constexpr std::size_t kCollidersAhead = 16;  // and the collider pass
-constexpr std::size_t kPlacementsAhead = 8;
+constexpr std::size_t kColliderLead = 8;     // and the colliders of the objects ahead
+constexpr std::size_t kCollidersAhead = 16;  // the pass over the colliders
 
-// What the walk reads of an object sits in its first 72 bytes (see GameObject): two lines at most.
+// What the walk reads of an object sits in its first 80 bytes (see GameObject): two lines at most.
 void FetchObject(const GameObject* object) {
     const auto* bytes = reinterpret_cast<const char*>(object);
     __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + 71);
+    __builtin_prefetch(bytes + 79);
+}
+
+void FetchCollider(const Collider2D* collider) {
+    const auto* bytes = reinterpret_cast<const char*>(collider);
+    __builtin_prefetch(bytes, 1);
+    __builtin_prefetch(bytes + 64, 1);
 }
 
 // The first active one from `object` on among the children that carry colliders.
@@ -114,14 +152,17 @@ inline void PhysicsWorld::Follow(const GameObject& object) {
     const std::uint32_t slot = World::SlotOf(object);
     if (slot >= trailPlace_.size()) trailPlace_.resize(slot + 1, kNoPlace);
     // Line the last trail up with this object: objects added or removed since shift it.
-    if (lastTrailAt_ >= lastTrail_.size() || lastTrail_[lastTrailAt_] != &object) {
+    if (lastTrailAt_ >= lastTrail_.size() || lastTrail_[lastTrailAt_].object != &object) {
         const std::uint32_t place = trailPlace_[slot];
-        if (place < lastTrail_.size() && lastTrail_[place] == &object) lastTrailAt_ = place;
+        if (place < lastTrail_.size() && lastTrail_[place].object == &object) lastTrailAt_ = place;
     }
     trailPlace_[slot] = static_cast<std::uint32_t>(trail_.size());
-    trail_.push_back(&object);
+    trail_.push_back({&object, object.firstCollider_});
     if (const std::size_t ahead = lastTrailAt_ + kTrailLead; ahead < lastTrail_.size())
-        FetchObject(lastTrail_[ahead]);
+        FetchObject(lastTrail_[ahead].object);
+    if (const std::size_t ahead = lastTrailAt_ + kColliderLead; ahead < lastTrail_.size()) {
+        if (const Collider2D* c = lastTrail_[ahead].collider) FetchCollider(c);
+    }
     ++lastTrailAt_;
 }
 
@@ -141,10 +182,11 @@ void PhysicsWorld::Walk(const GameObject& holder, int& order) {
         here.position = up.position + object->localPosition() * up.scale;
         here.scale = up.scale * object->localScale();
         const int myOrder = order++;
-        if (object->colliderCount() > 0) {
-            const std::uint32_t slot = World::SlotOf(*object);
-            if (slot >= placements_.size()) placements_.resize(slot + 1);
-            placements_[slot] = {here.position, here.scale, myOrder, step_};
+        for (Collider2D* c = object->firstCollider_; c; c = c->nextOnOwner_) {
+            const auto at = static_cast<std::size_t>(c->index_);
+            bounds_.Set(at, c->Sync(here.position, here.scale));
+            drawOrders_[at] = myOrder;
+            if (!c->synced_) c->synced_ = true;
         }
         if (const GameObject* child = FirstActive(object->firstColliderChild())) {
             object = child;
@@ -169,10 +211,8 @@ void PhysicsWorld::Walk(const GameObject& holder, int& order) {
 void PhysicsWorld::Step() {
     auto& world = World::current();
 
-    // Where every active object is, front to back, in hierarchy order: the walk places the
-    // objects that carry colliders, then one pass over the colliders syncs those of placed
-    // objects. Colliders of inactive objects keep their last shapes.
-    ++step_;
+    // Where every active object is, front to back, in hierarchy order: the walk syncs the
+    // colliders of the objects it passes. Colliders of inactive objects keep their last shapes.
     trail_.swap(lastTrail_);
     trail_.clear();
     lastTrailAt_ = 0;
@@ -182,25 +222,10 @@ void PhysicsWorld::Step() {
 
     const std::size_t n = colliders_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        // The colliders lie all over the heap, and so do their placements: fetch ahead.
-        if (i + kCollidersAhead < n) {
-            const auto* ahead = reinterpret_cast<const char*>(colliders_[i + kCollidersAhead]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-        }
-        if (i + kPlacementsAhead < n) {
-            const std::uint32_t slot = colliders_[i + kPlacementsAhead]->ownerSlot_;
-            if (slot < placements_.size()) __builtin_prefetch(&placements_[slot]);
-        }
+        // The colliders lie all over the heap: fetch ahead.
+        if (i + kCollidersAhead < n)
+            __builtin_prefetch(&colliders_[i + kCollidersAhead]->isTrigger);
         Collider2D* c = colliders_[i];
-        if (c->ownerSlot_ < placements_.size()) {
-            const Placement& at = placements_[c->ownerSlot_];
-            if (at.step == step_) {
-                c->Sync(at.position, at.scale);
-                c->drawOrder_ = at.drawOrder;
-                bounds_.Set(i, BoundsOf(*c));
-            }
-        }
         // A collider becomes a zone when its data says so, which may be after it was added.
         if (c->isTrigger && !c->zoneTracked_) {
             c->zoneTracked_ = true;
@@ -293,14 +318,16 @@ void PhysicsWorld::OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& h
     });
     for (std::size_t k = 0; k < count; ++k) {
         Collider2D* c = colliders_[candidates_[k]];
-        if (c->OverlapPoint(point) && Live(*c)) hits.push_back(c);
+        // The packed bounds are the collider's own: only the shape's test is left.
+        if (c->synced_ && c->ContainsSynced(point) && Live(*c)) hits.push_back(c);
     }
 }
 
 void PhysicsWorld::OverlapPointAll(Vec2 point, std::vector<Collider2D*>& hits) const {
     OverlapPointUnordered(point, hits);
-    std::stable_sort(hits.begin(), hits.end(), [](const Collider2D* a, const Collider2D* b) {
-        if (a->drawOrder_ != b->drawOrder_) return a->drawOrder_ > b->drawOrder_;
+    std::stable_sort(hits.begin(), hits.end(), [this](const Collider2D* a, const Collider2D* b) {
+        const int orderA = DrawOrderAt(*a), orderB = DrawOrderAt(*b);
+        if (orderA != orderB) return orderA > orderB;
         return a->serial() < b->serial();
     });
 }

@@ -8,6 +8,11 @@
 
 namespace engine {
 
+// World-space bounds of a collider's shape.
+struct Bounds2D {
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
 // A 2D collider on a scene object. Its shape follows the object's world position and scale; the
 // physics step syncs it once per frame, and queries see that synced shape (as the player saw it).
 class Collider2D : public Component {
@@ -15,11 +20,20 @@ class Collider2D : public Component {
     Vec2 offset{};
     bool isTrigger = false;
 
+  protected:
+    bool zoneTracked_ = false;  // next to isTrigger: the step's pass over the colliders reads both
+
+  public:
+    Collider2D() = default;
+    // A copy of a synced collider arrives synced, with its original's shape and drawing place.
+    Collider2D(const Collider2D& other);
+
     // World-space bounds from the last sync.
-    float minX() const { return minX_; }
-    float minY() const { return minY_; }
-    float maxX() const { return maxX_; }
-    float maxY() const { return maxY_; }
+    Bounds2D bounds() const;
+    float minX() const { return bounds().minX; }
+    float minY() const { return bounds().minY; }
+    float maxX() const { return bounds().maxX; }
+    float maxY() const { return bounds().maxY; }
     bool OverlapPoint(Vec2 point) const;
     // The shape's centre in world space as its object stands now: the object's place moved by the
     // offset at the object's scale.
@@ -28,21 +42,18 @@ class Collider2D : public Component {
 
   protected:
     friend class PhysicsWorld;
-    virtual void Sync(const Vec3& worldPosition, const Vec3& worldScale) = 0;
+    // The shape's bounds where the object stands: the step keeps them in the physics world's
+    // packed arrays, so that syncing a box writes nothing to the box itself.
+    virtual Bounds2D Sync(const Vec3& worldPosition, const Vec3& worldScale) = 0;
     virtual bool ContainsSynced(Vec2 point) const = 0;
-    void SetBounds(float x0, float y0, float x1, float y1) {
-        minX_ = x0;
-        minY_ = y0;
-        maxX_ = x1;
-        maxY_ = y1;
-    }
 
-    float minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
     bool synced_ = false;
-    int index_ = -1;               // place in the physics world's list
-    std::uint32_t ownerSlot_ = 0;  // the owner's slot in the world's table
+    int index_ = -1;  // place in the physics world's list
+    // Held here only while the collider is in no physics world's list (a copy on its way in, one
+    // removed); in the list, the world's packed arrays hold them.
+    Bounds2D ownBounds_{};
     int drawOrder_ = 0;
-    bool zoneTracked_ = false;
+    Collider2D* nextOnOwner_ = nullptr;  // the owner's next collider
 };
 
 class BoxCollider2D : public Collider2D {
@@ -50,7 +61,7 @@ class BoxCollider2D : public Collider2D {
     Vec2 size{1, 1};
 
   protected:
-    void Sync(const Vec3& worldPosition, const Vec3& worldScale) override;
+    Bounds2D Sync(const Vec3& worldPosition, const Vec3& worldScale) override;
     bool ContainsSynced(Vec2 point) const override;
 };
 
@@ -59,7 +70,7 @@ class CircleCollider2D : public Collider2D {
     float radius = 0.5f;
 
   protected:
-    void Sync(const Vec3& worldPosition, const Vec3& worldScale) override;
+    Bounds2D Sync(const Vec3& worldPosition, const Vec3& worldScale) override;
     bool ContainsSynced(Vec2 point) const override;
 
   private:
@@ -85,14 +96,15 @@ class PhysicsWorld {
     void OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& hits) const;
 
     std::size_t colliderCount() const { return colliders_.size(); }
+    // The walk's number of the collider's owner at the last step (the collider is in the list).
+    int DrawOrderAt(const Collider2D& c) const;
 
   private:
     // The synced bounds of every collider, in the order of `colliders_`, packed together so that
     // queries and zones scan thousands of balloons without touching the colliders themselves. A
     // collider that was never synced has empty bounds here (min above max), which nothing hits.
-    struct Bounds {
-        float minX, minY, maxX, maxY;
-    };
+    friend class Collider2D;
+    using Bounds = Bounds2D;
     // Kept as four arrays, one per edge, so that a scan tests several colliders at a time.
     struct PackedBounds {
         std::vector<float> minX, minY, maxX, maxY;
@@ -124,12 +136,11 @@ class PhysicsWorld {
         std::vector<std::uint64_t> inside;  // serials of colliders overlapping at the last step
         std::vector<std::uint64_t> now;
     };
-    // Where this step's walk found an object that carries colliders, kept by the object's slot.
-    struct Placement {
-        Vec3 position;
-        Vec3 scale;
-        int drawOrder = 0;
-        std::uint32_t step = 0;  // the step that wrote it
+    // An object the walk passed, and its first collider as it was then (a hint for the next walk,
+    // which fetches it ahead; never read through).
+    struct TrailStop {
+        const GameObject* object;
+        const Collider2D* collider;
     };
     struct Frame {
         Vec3 position;
@@ -138,8 +149,8 @@ class PhysicsWorld {
 
     static Bounds BoundsOf(const Collider2D& c);
     bool Live(const Collider2D& c) const;
-    // Places every active object under a holder that carries colliders, numbering the objects it
-    // passes (those with colliders in their subtrees) in hierarchy order.
+    // Syncs the colliders of every active object under a holder with its world transform,
+    // numbering the objects it passes (those with colliders in their subtrees) in hierarchy order.
     void Walk(const GameObject& holder, int& order);
     void Follow(const GameObject& object);
     // Puts in candidates_ the places of the colliders whose packed bounds are not `outside`, in
@@ -149,25 +160,24 @@ class PhysicsWorld {
 
     std::vector<Collider2D*> colliders_;
     PackedBounds bounds_;
+    std::vector<int> drawOrders_;  // in the order of `colliders_`: the walk's number of the owner
     std::vector<TriggerState> triggers_;
     std::vector<Collider2D*> entered_;
     std::vector<Collider2D*> enteredZone_;
     // Scratch of Gather (the engine is one thread): which colliders passed, then their places.
     mutable std::vector<std::uint8_t> passed_;
     mutable std::vector<std::uint32_t> candidates_;
-    std::vector<Placement> placements_;
     std::vector<Frame> frames_;  // the walk's world transforms, by depth
-    std::uint32_t step_ = 0;
 
     // The walk of the hierarchy is a chain of reads that each wait for the one before (child,
     // sibling, next sibling) through objects spread over the heap. Each walk keeps the objects it
     // read, in order, and the next walk, which mostly takes the same path, fetches them a little
     // ahead of itself. A hint only: it never changes what the walk does, and fetching an object
     // that has been freed since is harmless.
-    std::vector<const GameObject*> trail_;      // this walk's objects
-    std::vector<const GameObject*> lastTrail_;  // the last walk's
-    std::vector<std::uint32_t> trailPlace_;     // by object slot: where it stood in lastTrail_
-    std::size_t lastTrailAt_ = 0;               // the place in lastTrail_ this walk has reached
+    std::vector<TrailStop> trail_;           // this walk's objects
+    std::vector<TrailStop> lastTrail_;       // the last walk's
+    std::vector<std::uint32_t> trailPlace_;  // by object slot: where it stood in lastTrail_
+    std::size_t lastTrailAt_ = 0;            // the place in lastTrail_ this walk has reached
 };
 
 }  // namespace engine

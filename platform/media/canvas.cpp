@@ -11,6 +11,15 @@ namespace media {
 using engine::Vec2;
 using engine::Vec3;
 
+namespace {
+
+// The shared sheet's side, pixels (smaller where the GPU's textures are), and the border each
+// picture keeps in it.
+constexpr int kSheetSize = 2048;
+constexpr int kSheetBorder = 2;
+
+}  // namespace
+
 View FitView(int drawableWidth, int drawableHeight) {
     int width = std::min(drawableWidth, drawableHeight * 9 / 16);
     width -= width % 9;
@@ -24,7 +33,7 @@ Uint8 Channel(float value) {
 }
 
 void Release(Texture& t) {
-    if (t.texture) SDL_DestroyTexture(t.texture);
+    if (t.texture && !t.shared) SDL_DestroyTexture(t.texture);
     if (t.pixels) SDL_FreeSurface(t.pixels);
     t = {};
 }
@@ -49,7 +58,14 @@ Canvas::Canvas(SDL_Renderer* renderer) : renderer_(renderer) {
     // copied (opaque ones) or blended (the rest) without a conversion per pixel. The GL renderers
     // take ARGB as they are.
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return;
+    if (!(info.flags & SDL_RENDERER_SOFTWARE)) {
+        batches_ = true;
+        sheetSize_ =
+            std::min({kSheetSize, info.max_texture_width > 0 ? info.max_texture_width : kSheetSize,
+                      info.max_texture_height > 0 ? info.max_texture_height : kSheetSize});
+        return;
+    }
     SDL_Window* window = SDL_RenderGetWindow(renderer);
     const SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
     if (!target || target->format->BytesPerPixel != 4) return;
@@ -63,6 +79,75 @@ Canvas::Canvas(SDL_Renderer* renderer) : renderer_(renderer) {
     if (alpha != 0xFF000000u || (f->Amask && f->Amask != alpha)) return;
     window_ = window;
     shifts_ = {f->Rshift, f->Gshift, f->Bshift};
+}
+
+Canvas::~Canvas() {
+    if (sheet_) SDL_DestroyTexture(sheet_);
+}
+
+Texture Canvas::UploadShared(SDL_Surface* surface) {
+    if (!batches_ || !surface) return Upload(surface);
+    // Each picture keeps a border in the sheet, its own edge pixels repeated, so that a scaled
+    // copy never samples its neighbour's pixels and a stretched one ends as it would on a texture
+    // of its own.
+    const int w = surface->w + 2 * kSheetBorder, h = surface->h + 2 * kSheetBorder;
+    if (w > sheetSize_ / 2 || h > sheetSize_ / 2) return Upload(surface);
+    if (shelfX_ + w > sheetSize_) {
+        shelfY_ += shelfHeight_;
+        shelfX_ = 0;
+        shelfHeight_ = 0;
+    }
+    if (shelfY_ + h > sheetSize_) return Upload(surface);
+    if (!sheet_) {
+        sheet_ = SDL_CreateTexture(renderer_, alphaFormat_, SDL_TEXTUREACCESS_STATIC, sheetSize_,
+                                   sheetSize_);
+        if (!sheet_) return Upload(surface);
+        SDL_SetTextureScaleMode(sheet_, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(sheet_, SDL_BLENDMODE_BLEND);
+    }
+    Texture out;
+    out.opaque = Opaque(surface);
+    SDL_Surface* framed = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, alphaFormat_);
+    if (!framed) return Upload(surface);
+    SDL_FillRect(framed, nullptr, 0);
+    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+    SDL_Rect inside{kSheetBorder, kSheetBorder, surface->w, surface->h};
+    SDL_BlitSurface(surface, nullptr, framed, &inside);
+    auto at = [&](int x, int y) -> Uint32& {
+        return reinterpret_cast<Uint32*>(static_cast<Uint8*>(framed->pixels) +
+                                         y * framed->pitch)[x];
+    };
+    for (int y = kSheetBorder; y < h - kSheetBorder; ++y) {
+        for (int b = 0; b < kSheetBorder; ++b) {
+            at(b, y) = at(kSheetBorder, y);
+            at(w - 1 - b, y) = at(w - 1 - kSheetBorder, y);
+        }
+    }
+    for (int b = 0; b < kSheetBorder; ++b) {
+        std::copy_n(&at(0, kSheetBorder), w, &at(0, b));
+        std::copy_n(&at(0, h - 1 - kSheetBorder), w, &at(0, h - 1 - b));
+    }
+    const SDL_Rect place{shelfX_, shelfY_, w, h};
+    const bool placed = SDL_UpdateTexture(sheet_, &place, framed->pixels, framed->pitch) == 0;
+    SDL_FreeSurface(framed);
+    if (!placed) return Upload(surface);
+    out.texture = sheet_;
+    out.shared = true;
+    out.width = surface->w;
+    out.height = surface->h;
+    out.x = shelfX_ + kSheetBorder;
+    out.y = shelfY_ + kSheetBorder;
+    out.sheetWidth = out.sheetHeight = sheetSize_;
+    SDL_FreeSurface(surface);
+    shelfX_ += w;
+    shelfHeight_ = std::max(shelfHeight_, h);
+    return out;
+}
+
+void Canvas::ForgetShared() {
+    // The sheet's pixels stay until new pictures are put over them.
+    Flush();
+    shelfX_ = shelfY_ = shelfHeight_ = 0;
 }
 
 Texture Canvas::Upload(SDL_Surface* surface) const {
@@ -106,6 +191,7 @@ void Canvas::Begin(SDL_Color letterbox) {
         width = target_->w;
         height = target_->h;
     } else {
+        Flush();
         SDL_RenderSetViewport(renderer_, nullptr);
         SDL_RenderSetClipRect(renderer_, nullptr);
         if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
@@ -198,6 +284,33 @@ void Canvas::Copy(const Texture& t, const SDL_Rect& source, const Placed& p, SDL
         return;
     }
     if (!t.texture) return;
+    if (batches_) {
+        const SDL_BlendMode mode = blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+        if (t.texture != batchTexture_ || mode != batchBlend_) {
+            Flush();
+            batchTexture_ = t.texture;
+            batchBlend_ = mode;
+        }
+        const float sheetW = static_cast<float>(t.sheetWidth > 0 ? t.sheetWidth : t.width);
+        const float sheetH = static_cast<float>(t.sheetHeight > 0 ? t.sheetHeight : t.height);
+        float u0 = static_cast<float>(t.x + source.x) / sheetW;
+        float u1 = static_cast<float>(t.x + source.x + source.w) / sheetW;
+        float v0 = static_cast<float>(t.y + source.y) / sheetH;
+        float v1 = static_cast<float>(t.y + source.y + source.h) / sheetH;
+        if (p.flipX) std::swap(u0, u1);
+        if (p.flipY) std::swap(v0, v1);
+        const auto x0 = static_cast<float>(target.x), y0 = static_cast<float>(target.y);
+        const auto x1 = static_cast<float>(target.x + target.w);
+        const auto y1 = static_cast<float>(target.y + target.h);
+        const int first = static_cast<int>(vertices_.size());
+        vertices_.push_back({{x0, y0}, colour, {u0, v0}});
+        vertices_.push_back({{x1, y0}, colour, {u1, v0}});
+        vertices_.push_back({{x1, y1}, colour, {u1, v1}});
+        vertices_.push_back({{x0, y1}, colour, {u0, v1}});
+        for (const int corner : {0, 1, 2, 0, 2, 3})
+            indices_.push_back(first + corner);
+        return;
+    }
     SDL_SetTextureColorMod(t.texture, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaMod(t.texture, colour.a);
     SDL_SetTextureBlendMode(t.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
@@ -211,6 +324,7 @@ void Canvas::Copy(const Texture& t, const SDL_Rect& source, const Placed& p, SDL
 
 void Canvas::Fill(const SDL_FRect& area, SDL_Color colour) {
     Settle();
+    Flush();
     if (window_) {
         // Whole pixels as SDL's renderer takes them: cut towards zero, at least one wide.
         FillPixels({static_cast<int>(area.x), static_cast<int>(area.y),
@@ -230,6 +344,21 @@ void Canvas::Settle() {
     const SDL_Color colour = *backdrop_;
     backdrop_.reset();
     Fill({0, 0, static_cast<float>(view.width), static_cast<float>(view.height)}, colour);
+}
+
+void Canvas::Finish() {
+    Settle();
+    Flush();
+}
+
+void Canvas::Flush() {
+    if (indices_.empty()) return;
+    SDL_SetTextureBlendMode(batchTexture_, batchBlend_);
+    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(),
+                       static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+    vertices_.clear();
+    indices_.clear();
 }
 
 void Canvas::CopyPixels(const Texture& t, SDL_Rect source, const SDL_Rect& target, int flip,

@@ -37,6 +37,10 @@ struct Texture {
     SDL_Surface* pixels = nullptr;
     int width = 0, height = 0;
     bool opaque = false;  // no see-through pixel: drawn without blending unless faded
+    // A picture in the canvas's shared sheet: its place there, and the sheet's size.
+    bool shared = false;
+    int x = 0, y = 0;
+    int sheetWidth = 0, sheetHeight = 0;
     bool ready() const { return texture || pixels; }
 };
 void Release(Texture& texture);
@@ -58,6 +62,9 @@ struct Placed {
 class Canvas {
   public:
     explicit Canvas(SDL_Renderer* renderer);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
 
     SDL_Renderer* renderer() const { return renderer_; }
 
@@ -65,6 +72,11 @@ class Canvas {
     // software renderer the window's own, so that a copy converts nothing. An empty texture when
     // the renderer refuses it.
     Texture Upload(SDL_Surface* surface) const;
+    // The same, into one sheet shared by the pictures that are drawn most (sprites) where the
+    // renderer is a GPU's: consecutive copies from the sheet go to it as one batch of triangles.
+    // Such a texture is given back with ForgetShared, never released on its own.
+    Texture UploadShared(SDL_Surface* surface);
+    void ForgetShared();
     // Whether the canvas draws the window's pixels itself.
     bool drawsPixels() const { return window_ != nullptr; }
 
@@ -94,6 +106,8 @@ class Canvas {
     void Backdrop(SDL_Color colour) { backdrop_ = colour; }
     // Fills the backdrop if it is still owed: before drawing anything else, and at the frame's end.
     void Settle();
+    // Ends the frame: the backdrop if still owed, and the batch of copies not yet handed over.
+    void Finish();
 
   private:
     void CopyPixels(const Texture& t, SDL_Rect source, const SDL_Rect& target, int flip,
@@ -102,7 +116,20 @@ class Canvas {
     // A colour in the window's byte order, premultiplied.
     Uint32 Premultiplied(SDL_Color colour) const;
 
+    // Hands the copies gathered so far to the renderer.
+    void Flush();
+
     SDL_Renderer* renderer_;
+    // A GPU's renderer: copies are gathered into batches of triangles, one per texture and blend.
+    bool batches_ = false;
+    SDL_Texture* batchTexture_ = nullptr;
+    SDL_BlendMode batchBlend_ = SDL_BLENDMODE_BLEND;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    // The shared sheet, filled shelf by shelf from the top.
+    SDL_Texture* sheet_ = nullptr;
+    int sheetSize_ = 0;
+    int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
     Uint32 opaqueFormat_ = SDL_PIXELFORMAT_RGB888;
     Uint32 alphaFormat_ = SDL_PIXELFORMAT_ARGB8888;
     std::optional<SDL_Color> backdrop_;

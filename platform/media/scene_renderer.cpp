@@ -129,7 +129,7 @@ struct SceneRenderer::Impl {
                     DrawObject(*root, {0, 0, 0}, {1, 1, 1});
             }
         }
-        canvas.Settle();
+        canvas.Finish();
         labels.ForgetUnused(frame);
     }
 };

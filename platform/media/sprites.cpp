@@ -104,7 +104,7 @@ void Sprites::Rasterise(Art& art, int level) {
         throw RunError("can't read the sprite " + art.file.string() + ": " + IMG_GetError());
     auto& out = art.levels[static_cast<std::size_t>(level)];
     Release(out);
-    out = canvas_.Upload(surface);
+    out = canvas_.UploadShared(surface);
     if (!out.ready())
         throw RunError("can't make a texture for " + art.file.string() + ": " + SDL_GetError());
 }
@@ -114,8 +114,10 @@ void Sprites::RasteriseAll() {
     for (auto& [name, art] : art_) {
         for (auto& level : art.levels)
             Release(level);
-        Rasterise(art, 0);
     }
+    canvas_.ForgetShared();
+    for (auto& [name, art] : art_)
+        Rasterise(art, 0);
 }
 
 const Texture* Sprites::Pick(Art& art, float width, float height) {

@@ -214,9 +214,12 @@ struct GameWindow::Impl {
     explicit Impl(const app::Options& o) : options(o), quiet(std::in_place, !o.log) {
         if (options.seedFromClock) options.seed = app::ClockSeed();
         // Off screen and for pictures the software renderer draws, straight into the window's
-        // pixels: the same picture on every machine, and no graphics driver to load.
+        // pixels: the same picture on every machine, and no graphics driver to load. A renderer
+        // asked for by name (SDL_RENDER_DRIVER) takes pictures too, to compare the two.
         const std::string driver = SDL_GetCurrentVideoDriver();
-        software = options.screenshot || driver == "offscreen" || driver == "dummy";
+        const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        software = (options.screenshot && !(asked && *asked)) || driver == "offscreen" ||
+                   driver == "dummy";
         if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         int width = 0, height = 0;
         WindowSize(options, width, height);

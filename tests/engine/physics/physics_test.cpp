@@ -236,6 +236,25 @@ TEST_F(Physics, HitsComeFrontToBackInDrawOrder) {
                                         "Back", "Front"}));
 }
 
+TEST_F(Physics, ACopyOfALiveColliderIsHitWhereItsOriginalWasUntilTheNextStep) {
+    auto* original = Boxed(world, "Original", {0, 0, 0});
+    Boxed(world, "Front", {0, 0, 0});
+    world.RunFrame(kStep);
+    auto* copy = world.Instantiate(*original, Vec3{5, 0, 0});
+    const auto* shape = copy->GetComponent<Collider2D>();
+    EXPECT_FLOAT_EQ(shape->minX(), -0.5f);
+    EXPECT_FLOAT_EQ(shape->maxY(), 0.5f);
+    EXPECT_TRUE(shape->Overlaps(*original->GetComponent<Collider2D>()));
+    // Drawn where its original was, and after it among equals.
+    EXPECT_EQ(HitNames(world, {0, 0}), (std::vector<std::string>{"Front", "Original", "Original"}));
+    EXPECT_EQ(HitNames(world, {5, 0}), (std::vector<std::string>{}));
+    world.RunFrame(kStep);
+    EXPECT_FLOAT_EQ(shape->minX(), 4.5f);
+    EXPECT_FALSE(shape->Overlaps(*original->GetComponent<Collider2D>()));
+    EXPECT_EQ(HitNames(world, {0, 0}), (std::vector<std::string>{"Front", "Original"}));
+    EXPECT_EQ(world.physics().OverlapPoint({5, 0}), shape);
+}
+
 // The drawing order from a full walk of the hierarchy: every active object, depth first.
 void DrawingOrder(const GameObject& holder, std::vector<const GameObject*>& out) {
     for (auto* c = holder.firstChild(); c; c = c->nextSibling()) {
