@@ -1,6 +1,7 @@
 #include "gameplay/finger_power.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
@@ -59,7 +60,6 @@ bool WithinReach(float ax, float ay, float bx, float by) {
 
 void FingerPower::Awake() {
     listOfBombs.clear();
-    listOfObjectsThatNeedCallingClickOn.clear();
     listOfHits.clear();
 }
 
@@ -154,7 +154,6 @@ void FingerPower::ClickFirst(Vec2 point) {
 
 void FingerPower::ClearAdditionalLists() {
     listOfBombs.clear();
-    listOfObjectsThatNeedCallingClickOn.clear();
 }
 
 // --- Shared steps ---------------------------------------------------------------------------
@@ -177,10 +176,9 @@ void FingerPower::MoveUnderToys(GameObject& root) {
     if (auto* toys = Controller()->toysHolder.get()) root.SetParent(toys, true);
 }
 
-void FingerPower::ToyStep(GameObject& root) {
+void FingerPower::ToyStep(GameObject& root, Baloon* baloon) {
     if (root.childCount() < 3) return;
     auto* toy = root.child(2);
-    auto* baloon = BaloonOf(root);
     if (!baloon) return;
     if (auto* animator = AnimatorOf(toy)) {
         baloon->movingSpeed = 0;
@@ -271,7 +269,7 @@ void FingerPower::BodyPopBaloon(GameObject& root) {
             break;
         case kToy:
             MoveUnderToys(root);
-            ToyStep(root);
+            ToyStep(root, baloon);
             m->ScorePoint(1);
             m->PlayAddPointOnPosition(root.localPosition(), 1);
             Sound("BaloonPop");
@@ -327,7 +325,7 @@ void FingerPower::BodyPopInnerBaloon(GameObject& root) {
         MoveUnderToys(root);
         const Vec3 p = root.localPosition();
         root.setLocalPosition({p.x, p.y, 0});
-        ToyStep(root);
+        ToyStep(root, baloon);
         m->ScorePoint(1);
         m->PlayAddPointOnPosition(root.localPosition(), 1);
         Sound("BaloonPop");
@@ -457,8 +455,10 @@ void FingerPower::BombChain(GameObject& bomb) {
     blastCandidates_.clear();
     std::size_t baloonCount = 0;
     for (auto* holder : {baloons, toys}) {
-        for (auto* t = holder->firstChild(); t; t = t->nextSibling())
-            blastCandidates_.push_back({t, t->localPosition().x, t->localPosition().y, t == &bomb});
+        for (auto* t = holder->firstChild(); t; t = t->nextSibling()) {
+            const auto& p = t->localPosition();
+            blastCandidates_.push_back({t, nullptr, p.x, p.y, t == &bomb});
+        }
         if (holder == baloons) baloonCount = blastCandidates_.size();
     }
     const float bombX = bomb.localPosition().x;
@@ -469,7 +469,7 @@ void FingerPower::BombChain(GameObject& bomb) {
     for (std::size_t i = 0; i < baloonCount; ++i) {
         auto& c = blastCandidates_[i];
         if (c.object == &bomb) continue;
-        auto* b = BaloonOf(*c.object);
+        auto* b = c.baloon = BaloonOf(*c.object);
         if (b && b->baloonType == kBomb && WithinReach(c.x, c.y, bombX, bombY)) {
             listOfBombs.push_back(c.object->ref());
             c.listed = true;
@@ -481,21 +481,22 @@ void FingerPower::BombChain(GameObject& bomb) {
     blastPlaces_.clear();
     for (const auto& c : blastCandidates_)
         blastPlaces_.push_back({c.x, c.y, !c.listed});
-    reach_.Build(blastPlaces_, kBlastRadius);
+    reach_.Build(std::move(blastPlaces_), kBlastRadius);  // hands back its last storage
+    reached_.clear();
+    const auto within = [](float ax, float ay, float bx, float by) {
+        return WithinReach(ax, ay, bx, by);
+    };
     for (std::size_t j = 0; j < listOfBombs.size(); ++j) {
         auto* center = listOfBombs[j].get();
         if (!center) continue;
-        reached_.clear();
-        reach_.Take(center->localPosition().x, center->localPosition().y, WithinReach, reached_);
-        for (const auto i : reached_)
-            listOfObjectsThatNeedCallingClickOn.push_back(blastCandidates_[i].object->ref());
+        reach_.Take(center->localPosition().x, center->localPosition().y, within, reached_);
     }
 
-    for (const auto& ref : listOfObjectsThatNeedCallingClickOn) {
-        auto* reached = ref.get();
-        if (!reached) continue;
-        m->PlayParticleOnPosition(reached->localPosition());
-        ClickOnBaloonWithoutRaycast(reached);
+    // Nothing is removed before the frame ends: every thing reached is still there to pop.
+    for (const auto i : reached_) {
+        const auto& c = blastCandidates_[i];
+        m->PlayParticleOnPosition(c.object->localPosition());
+        if (auto* b = c.baloon ? c.baloon : BaloonOf(*c.object)) PopReached(*c.object, *b);
     }
     for (const auto& ref : listOfBombs) {
         auto* b = ref.get();
@@ -511,11 +512,13 @@ void FingerPower::BombChain(GameObject& bomb) {
 }
 
 void FingerPower::ClickOnBaloonWithoutRaycast(GameObject* target) {
+    if (auto* baloon = target ? BaloonOf(*target) : nullptr) PopReached(*target, *baloon);
+}
+
+void FingerPower::PopReached(GameObject& x, Baloon& baloon) {
     auto* m = Controller();
-    auto* baloon = target ? BaloonOf(*target) : nullptr;
-    if (!m || !baloon) return;
-    auto& x = *target;
-    switch (baloon->baloonType) {
+    if (!m) return;
+    switch (baloon.baloonType) {
         case kPlain:
             m->ScorePoint(1);
             m->PlayAddPointOnPosition(x.localPosition(), 1);
@@ -523,7 +526,7 @@ void FingerPower::ClickOnBaloonWithoutRaycast(GameObject* target) {
             break;
         case kToy:
             MoveUnderToys(x);
-            ToyStep(x);
+            ToyStep(x, &baloon);
             if (x.childCount() >= 3) {
                 engine::Log::Line("Samo balon kod igrackice");
                 m->ScorePoint(1);

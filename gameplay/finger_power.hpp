@@ -59,7 +59,7 @@ class FingerPower : public engine::Component {
     // Shared steps.
     void DelayedRemoval(engine::GameObject* object);
     void MoveUnderToys(engine::GameObject& root);
-    void ToyStep(engine::GameObject& root);
+    void ToyStep(engine::GameObject& root, Baloon* baloon);
     void LetToyFall(engine::GameObject& root, engine::GameObject& toy);
     // Spreads a balloon's inner balloons, scores it, frees them shortly and removes its body;
     // false when it has no container to spread.
@@ -68,9 +68,9 @@ class FingerPower : public engine::Component {
     void MoveTheClock(engine::GameObject& root, bool gained, bool showText);
     void StartDoublePoints(engine::GameObject& root);
     void BombChain(engine::GameObject& bomb);
+    void PopReached(engine::GameObject& reached, Baloon& baloon);
 
     std::vector<engine::ObjectRef> listOfBombs;
-    std::vector<engine::ObjectRef> listOfObjectsThatNeedCallingClickOn;
     std::vector<engine::ObjectRef> listOfHits;
     std::vector<engine::Collider2D*> hits_;  // reused between touches
 
@@ -78,13 +78,14 @@ class FingerPower : public engine::Component {
     // every one of them.
     struct BlastCandidate {
         engine::GameObject* object;
+        Baloon* baloon;  // once looked up
         float x, y;
         bool listed;  // a bomb that goes off, or already reached
     };
     std::vector<BlastCandidate> blastCandidates_;  // reused between blasts
     std::vector<ReachGrid::Place> blastPlaces_;
     ReachGrid reach_;
-    std::vector<std::uint32_t> reached_;
+    std::vector<std::uint32_t> reached_;  // candidates, in the order the blast reaches them
 
     // Once a bomb has gone off in the touch being handled, the things whose delayed removal the
     // touch has started. The bombs under one finger each reach much the same things, and each pop

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace game {
 
@@ -15,7 +16,12 @@ constexpr std::size_t kCellsPerPlace = 4;
 }  // namespace
 
 void ReachGrid::Build(const std::vector<Place>& places, float reach) {
-    places_ = places;
+    auto copy = places;
+    Build(std::move(copy), reach);
+}
+
+void ReachGrid::Build(std::vector<Place>&& places, float reach) {
+    places_.swap(places);
     reach_ = reach;
     float maxX = std::numeric_limits<float>::lowest();
     float maxY = std::numeric_limits<float>::lowest();
@@ -53,19 +59,26 @@ void ReachGrid::Build(const std::vector<Place>& places, float reach) {
     };
     start_.assign(cells + 1, 0);
     live_.assign(cells, 0);
-    for (const auto& p : places_) {
-        if (p.present) ++live_[cellOf(p)];
+    rowLive_.assign(static_cast<std::size_t>(rows_), 0);
+    cellOf_.resize(places_.size());
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        const auto& p = places_[i];
+        if (!p.present) continue;
+        const auto cell = cellOf(p);
+        cellOf_[i] = static_cast<std::uint32_t>(cell);
+        ++live_[cell];
+        ++rowLive_[cell / static_cast<std::size_t>(columns_)];
     }
     for (std::size_t c = 0; c < cells; ++c)
         start_[c + 1] = start_[c] + live_[c];
     slots_.resize(present);
     std::fill(live_.begin(), live_.end(), 0);
     for (std::uint32_t i = 0; i < places_.size(); ++i) {
-        const auto& p = places_[i];
-        if (!p.present) continue;
-        const auto cell = cellOf(p);
+        if (!places_[i].present) continue;
+        const auto cell = cellOf_[i];
         slots_[start_[cell] + live_[cell]++] = i;
     }
+    marks_.assign((places_.size() + 63) / 64, 0);
 }
 
 ReachGrid::Span ReachGrid::Columns(float x) const {

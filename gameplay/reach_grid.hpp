@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,8 @@ class ReachGrid {
     };
 
     void Build(const std::vector<Place>& places, float reach);
+    // The same, taking the places' storage and handing back the grid's earlier one.
+    void Build(std::vector<Place>&& places, float reach);
 
     // Appends to `out`, in ascending order, every place still in the grid for which
     // `within(x, y, px, py)` holds, and takes them out of the grid. `within` must hold for no
@@ -38,40 +41,61 @@ class ReachGrid {
     float cell_ = 1;
     float minX_ = 0, minY_ = 0;
     int columns_ = 0, rows_ = 0;
-    std::vector<std::uint32_t> start_;  // each cell's first slot in `slots_`
-    std::vector<std::uint32_t> live_;   // how many of its slots still hold a place
-    std::vector<std::uint32_t> slots_;  // place indices, cell by cell
+    std::vector<std::uint32_t> start_;    // each cell's first slot in `slots_`
+    std::vector<std::uint32_t> live_;     // how many of its slots still hold a place
+    std::vector<std::uint32_t> rowLive_;  // how many places a row of cells still holds
+    std::vector<std::uint32_t> cellOf_;   // each present place's cell
+    std::vector<std::uint64_t> marks_;    // one bit a place, set while a Take gathers
+    std::vector<std::uint32_t> slots_;    // place indices, cell by cell
     std::vector<Place> places_;
 };
 
 template <class Within>
 void ReachGrid::Take(float x, float y, Within within, std::vector<std::uint32_t>& out) {
-    const std::size_t first = out.size();
+    // What is taken is marked by index and read off the marks in order: no sort of what a blast
+    // reaches, which may be most of the field.
+    std::size_t lowWord = marks_.size();
+    std::size_t highWord = 0;
+    auto mark = [&](std::uint32_t index) {
+        const std::size_t word = index / 64;
+        marks_[word] |= std::uint64_t{1} << (index % 64);
+        lowWord = std::min(lowWord, word);
+        highWord = std::max(highWord, word);
+    };
     const auto columns = Columns(x);
     const auto rows = Rows(y);
     for (int row = rows.first; row <= rows.last; ++row) {
+        if (rowLive_[static_cast<std::size_t>(row)] == 0) continue;
         for (int column = columns.first; column <= columns.last; ++column) {
             const auto cell = static_cast<std::size_t>(row * columns_ + column);
-            auto* slots = slots_.data() + start_[cell];
             auto& live = live_[cell];
             if (live == 0) continue;
+            auto* slots = slots_.data() + start_[cell];
+            const std::uint32_t before = live;
             if (WhollyInside(column, row, x, y)) {
-                out.insert(out.end(), slots, slots + live);
+                for (std::uint32_t s = 0; s < live; ++s)
+                    mark(slots[s]);
                 live = 0;
-                continue;
-            }
-            for (std::uint32_t s = 0; s < live;) {
-                const auto& p = places_[slots[s]];
-                if (within(p.x, p.y, x, y)) {
-                    out.push_back(slots[s]);
-                    slots[s] = slots[--live];
-                } else {
-                    ++s;
+            } else {
+                for (std::uint32_t s = 0; s < live;) {
+                    const auto& p = places_[slots[s]];
+                    if (within(p.x, p.y, x, y)) {
+                        mark(slots[s]);
+                        slots[s] = slots[--live];
+                    } else {
+                        ++s;
+                    }
                 }
             }
+            rowLive_[static_cast<std::size_t>(row)] -= before - live;
         }
     }
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+    for (std::size_t word = lowWord; word <= highWord && word < marks_.size(); ++word) {
+        for (auto bits = marks_[word]; bits != 0; bits &= bits - 1)
+            out.push_back(static_cast<std::uint32_t>(
+                word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+        marks_[word] = 0;
+    }
 }
 
 }  // namespace game

@@ -19,6 +19,9 @@ constexpr std::array<const char*, 2> kFontFiles = {
     "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
 };
+// A font opened at each size and rim the labels use, so that each keeps its rendered glyphs
+// (changing a font's size or outline forgets them): at most this many.
+constexpr std::size_t kSizedFonts = 24;
 // Labels not drawn for this many frames give their texture back.
 constexpr std::int64_t kTextKeepFrames = 120;
 
@@ -37,7 +40,6 @@ Labels::Labels(Canvas& canvas) : canvas_(canvas) {
         if (!fonts_[i])
             throw RunError(std::string("can't read the font ") + kFontFiles[i] + ": " +
                            TTF_GetError());
-        fontPixels_[i] = 32;
         TTF_SetFontHinting(fonts_[i], TTF_HINTING_LIGHT);
         TTF_SetFontDirection(fonts_[i], TTF_DIRECTION_LTR);
     }
@@ -49,6 +51,8 @@ Labels::Labels(Canvas& canvas) : canvas_(canvas) {
 Labels::~Labels() {
     for (auto& [serial, label] : labels_)
         Release(label);
+    for (auto& sized : sized_)
+        TTF_CloseFont(sized.font);
     for (auto* font : fonts_) {
         if (font) TTF_CloseFont(font);
     }
@@ -77,34 +81,58 @@ TTF_Font* Labels::FontFor(const std::string& text) const {
     return fonts_[0];
 }
 
-void Labels::ShapeAs(std::size_t which, const std::string& text) {
+TTF_Font* Labels::Sized(std::size_t which, int pixels, int outline, const std::string& text) {
+    ++uses_;
+    auto it = std::find_if(sized_.begin(), sized_.end(), [&](const SizedFont& f) {
+        return f.which == which && f.pixels == pixels && f.outline == outline;
+    });
+    if (it == sized_.end()) {
+        if (sized_.size() >= kSizedFonts) {
+            auto oldest = std::min_element(
+                sized_.begin(), sized_.end(),
+                [](const SizedFont& a, const SizedFont& b) { return a.lastUse < b.lastUse; });
+            TTF_CloseFont(oldest->font);
+            sized_.erase(oldest);
+        }
+        TTF_Font* font =
+            TTF_OpenFontRW(SDL_RWFromConstMem(fontBytes_[which].data(),
+                                              static_cast<int>(fontBytes_[which].size())),
+                           1, pixels);
+        if (!font) return nullptr;
+        TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+        TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
+        if (outline > 0) TTF_SetFontOutline(font, outline);
+        sized_.push_back({which, pixels, outline, font});
+        it = sized_.end() - 1;
+    }
+    it->lastUse = uses_;
     const bool latin = std::all_of(text.begin(), text.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (latin == shapedLatin_[which]) return;
-    TTF_SetFontScriptName(fonts_[which], latin ? "Latn" : "Zyyy");
-    shapedLatin_[which] = latin;
+    if (latin != it->shapedLatin) {
+        TTF_SetFontScriptName(it->font, latin ? "Latn" : "Zyyy");
+        it->shapedLatin = latin;
+    }
+    return it->font;
 }
 
 void Labels::Render(Label& label) {
-    TTF_Font* font = FontFor(label.text);
-    const std::size_t which = font == fonts_[0] ? 0 : 1;
-    ShapeAs(which, label.text);
-    if (fontPixels_[which] != label.pixels) {
-        TTF_SetFontSize(font, label.pixels);
-        fontPixels_[which] = label.pixels;
-    }
-    TTF_SetFontWrappedAlign(font, label.column == 0   ? TTF_WRAPPED_ALIGN_LEFT
-                                  : label.column == 1 ? TTF_WRAPPED_ALIGN_CENTER
-                                                      : TTF_WRAPPED_ALIGN_RIGHT);
+    const std::size_t which = FontFor(label.text) == fonts_[0] ? 0 : 1;
+    const auto align = label.column == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                       : label.column == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                           : TTF_WRAPPED_ALIGN_RIGHT;
+    Release(label);
+    TTF_Font* font = Sized(which, label.pixels, 0, label.text);
+    if (!font) return;
+    TTF_SetFontWrappedAlign(font, align);
     int width = 0;
     TTF_SizeUTF8(font, label.text.c_str(), &width, nullptr);
     const Uint32 wrap = width > label.wrap && label.wrap > 0 ? static_cast<Uint32>(label.wrap) : 0;
-    Release(label);
     label.texture = RenderWhite(font, label.text, wrap);
     label.outline = label.asked > 0 ? label.asked : std::max(1, label.pixels / 14);
-    TTF_SetFontOutline(font, label.outline);
-    label.shadow = RenderWhite(font, label.text, wrap);
-    TTF_SetFontOutline(font, 0);
+    TTF_Font* rim = Sized(which, label.pixels, label.outline, label.text);
+    if (!rim) return;
+    TTF_SetFontWrappedAlign(rim, align);
+    label.shadow = RenderWhite(rim, label.text, wrap);
 }
 
 Texture Labels::RenderWhite(TTF_Font* font, const std::string& text, Uint32 wrap) const {

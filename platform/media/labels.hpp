@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/media/canvas.hpp"
 
@@ -51,17 +52,26 @@ class Labels {
     static void Release(Label& label);
 
     TTF_Font* FontFor(const std::string& text) const;
-    // Plain ASCII text is shaped as Latin script: left to SDL_ttf's own guess, DejaVu's kerning
-    // is left out ("AV" at 128 px: 198 pixels wide, 189 with it). Other text keeps the guess.
-    void ShapeAs(std::size_t which, const std::string& text);
+    // The font `which` at `pixels` with a rim of `outline` pixels (0: none), opened once and
+    // kept while used. Plain ASCII text is shaped as Latin script: left to SDL_ttf's own guess,
+    // DejaVu's kerning is left out ("AV" at 128 px: 198 pixels wide, 189 with it). Other text
+    // keeps the guess.
+    TTF_Font* Sized(std::size_t which, int pixels, int outline, const std::string& text);
     void Render(Label& label);
     Texture RenderWhite(TTF_Font* font, const std::string& text, Uint32 wrap) const;
 
     Canvas& canvas_;
     std::array<std::string, kFonts> fontBytes_;
     std::array<TTF_Font*, kFonts> fonts_{};
-    std::array<int, kFonts> fontPixels_{};
-    std::array<bool, kFonts> shapedLatin_{};
+    struct SizedFont {
+        std::size_t which = 0;
+        int pixels = 0, outline = 0;
+        TTF_Font* font = nullptr;
+        bool shapedLatin = false;
+        std::uint64_t lastUse = 0;
+    };
+    std::vector<SizedFont> sized_;
+    std::uint64_t uses_ = 0;
     bool ttfStarted_ = false;
     std::unordered_map<std::uint64_t, Label> labels_;  // by the label's component serial
 };
