@@ -51,12 +51,8 @@ void LevelFrame(benchmark::State& state) {
     scenes.LoadBuildList(std::filesystem::path(PUFTERIN_DATA_DIR) / "scene-data" / "build.json");
     scenes.StartApp(scenes.IndexOf("Level"));  // the app-wide objects, then the Level
     world.RunFrame(kStep);  // the controller starts, and with it the spawn sequence
-    auto* manager = game::LevelManager::levelManager.get();
-    if (!manager) {
-        state.SkipWithError("the Level has no controller");
-        return;
-    }
-    manager->StopCoroutine("SpawnBaloon");
+    auto* manager = bench::ControllerWithoutSpawning(state);
+    if (!manager) return;
     auto& holder = *manager->baloonsHolder.get();
     for (int i = 0; i < n; ++i)
         AddBaloon(world, *manager, Random::Global().Range(kSpawnY, kHighestStart));

@@ -26,6 +26,18 @@ inline engine::GameObject* AddBaloon(engine::World& world, const game::LevelMana
     return baloon;
 }
 
+// The running Level's controller with its spawn sequence stopped, so that the benchmark alone
+// decides how many balloons there are; null (and the benchmark skipped) when no Level runs.
+inline game::LevelManager* ControllerWithoutSpawning(benchmark::State& state) {
+    auto* manager = game::LevelManager::levelManager.get();
+    if (!manager) {
+        state.SkipWithError("the Level has no controller");
+        return nullptr;
+    }
+    manager->StopCoroutine("SpawnBaloon");
+    return manager;
+}
+
 // The lowest and highest of the repetitions, next to the median that Google Benchmark reports.
 inline void WithMinMax(benchmark::internal::Benchmark* b) {
     b->ComputeStatistics("min", [](const std::vector<double>& v) {

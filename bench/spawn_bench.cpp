@@ -47,12 +47,8 @@ void Spawn(benchmark::State& state) {
     scenes.LoadBuildList(std::filesystem::path(PUFTERIN_DATA_DIR) / "scene-data" / "build.json");
     scenes.StartApp(scenes.IndexOf("Level"));
     world.RunFrame(kStep);
-    auto* manager = game::LevelManager::levelManager.get();
-    if (!manager) {
-        state.SkipWithError("the Level has no controller");
-        return;
-    }
-    manager->StopCoroutine("SpawnBaloon");
+    auto* manager = bench::ControllerWithoutSpawning(state);
+    if (!manager) return;
     const std::size_t levelObjects = world.objectCount();
 
     // Balloons rising through the field stand for the other objects; those that leave through

@@ -54,12 +54,8 @@ void WindowFrame(benchmark::State& state) {
         auto& world = window.world();
         for (int i = 0; i < 30; ++i)
             window.Frame(kStep);
-        auto* manager = game::LevelManager::levelManager.get();
-        if (!manager) {
-            state.SkipWithError("the Level has no controller");
-            return;
-        }
-        manager->StopCoroutine("SpawnBaloon");
+        auto* manager = bench::ControllerWithoutSpawning(state);
+        if (!manager) return;
         auto& holder = *manager->baloonsHolder.get();
         auto refill = [&](float lowest, float highest) {
             while (holder.childCount() < kBaloons)
