@@ -16,6 +16,18 @@
 #include <string>
 #include <vector>
 
+// The sanitizer build checks for leaks.
+#if defined(__SANITIZE_ADDRESS__)
+#define PUFTERIN_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PUFTERIN_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(PUFTERIN_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using media::Canvas;
@@ -176,6 +188,12 @@ TEST_F(CanvasPixels, DrawsWhatSdlsSoftwareRendererDraws) {
 // A GPU's renderer (Mesa's on the processor where there is no GPU): the sprites come from the
 // shared sheet and the copies go as batches of triangles.
 TEST_F(CanvasPixels, TheGpusBatchesDrawWhatSdlsSoftwareRendererDraws) {
+#if defined(PUFTERIN_LEAK_CHECKED)
+    // Mesa's GL drivers keep strings and tables they never free and are unloaded before the leak
+    // check can name them; what the leak check is for here is the canvas, which the software
+    // renderer's tests cover.
+    __lsan::ScopedDisabler driversLeak;
+#endif
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
     SDL_Window* window =
         SDL_CreateWindow("canvas", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
