@@ -143,6 +143,20 @@ test("the sound switch turned off stays off after a reload", async () => {
     await page.close();
 });
 
+// The cross-promotion's lists as the page read the feed, against the headless runner's reading of
+// the same addresses; closes the page and gives its cross-promotion state.
+async function readsAsHeadless(page, urls) {
+    const promo = (await dump(page)).statics.CrossPromotion;
+    await page.close();
+    const trace = await headless(["--scene", "About", "--feed-url", urls["feed-url"], "--probe-url", urls["probe-url"]],
+                                 "seconds 3\ndump\n");
+    const expected = trace.filter((e) => e.event === "dump").pop().statics.CrossPromotion;
+    assert.ok(promo.ListGamesOfferWall.length > 0, "the feed's apps");
+    for (const list of ["ListGamesOfferWall", "ListGamesInterstitial"])
+        assert.deepEqual(promo[list], expected[list], list);
+    return promo;
+}
+
 test("the promotion feed comes over the page's fetch and reads as the headless runner reads it", async () => {
     const feed = await serve(SAMPLE_FEED, {sampleBase: "http://127.0.0.1:8000/"});
     try {
@@ -152,16 +166,8 @@ test("the promotion feed comes over the page's fetch and reads as the headless r
             const d = JSON.parse(Module.ccall("pufterin_play", "string", ["string"], ["dump\n"]));
             return d.statics.CrossPromotion.hasData;
         }, {timeout: 20000, polling: 100});
-        const promo = (await dump(page)).statics.CrossPromotion;
-        await page.close();
-
-        const trace = await headless(["--scene", "About", "--feed-url", urls["feed-url"], "--probe-url", urls["probe-url"]],
-                               "seconds 3\ndump\n");
-        const expected = trace.filter((e) => e.event === "dump").pop().statics.CrossPromotion;
+        const promo = await readsAsHeadless(page, urls);
         assert.equal(promo.internetOn, true);
-        assert.ok(promo.ListGamesOfferWall.length > 0, "the feed's apps");
-        for (const list of ["ListGamesOfferWall", "ListGamesInterstitial"])
-            assert.deepEqual(promo[list], expected[list], list);
     } finally {
         feed.server.close();
     }
@@ -207,14 +213,7 @@ test("a large feed comes in over several frames, at most the poll's share in eac
             const d = JSON.parse(Module.ccall("pufterin_play", "string", ["string"], ["frames 1\ndump\n"]).split("\n").filter((l) => l).pop());
             return d.statics.CrossPromotion.hasData;
         }, {timeout: 20000, polling: 100});
-        const promo = (await dump(page)).statics.CrossPromotion;
-        await page.close();
-        const trace = await headless(["--scene", "About", "--feed-url", urls["feed-url"], "--probe-url", urls["probe-url"]],
-                                     "seconds 3\ndump\n");
-        const expected = trace.filter((e) => e.event === "dump").pop().statics.CrossPromotion;
-        assert.ok(promo.ListGamesOfferWall.length > 0, "the feed's apps");
-        for (const list of ["ListGamesOfferWall", "ListGamesInterstitial"])
-            assert.deepEqual(promo[list], expected[list], list);
+        await readsAsHeadless(page, urls);
     } finally {
         feed.server.close();
         rmSync(dir, {recursive: true, force: true});
