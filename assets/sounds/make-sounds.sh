@@ -64,22 +64,6 @@ s "$tmp/swoosh.wav" "$tmp/bell.wav" $(out PopupArrive.wav) gain -n -2
 # The music: cheerful eighth-note tunes over a bass, at 150 beats a minute.
 eighth=0.2
 song=()
-tune() {  # tune NAME WAVE NOTES... (frequencies, 0 for a rest)
-    local name=$1 wave=$2
-    shift 2
-    local parts=()
-    local i=0
-    for f in "$@"; do
-        if [ "$f" = 0 ]; then
-            rest "$tmp/$name-$i.wav" "$eighth"
-        else
-            note "$tmp/$name-$i.wav" "$f" "$eighth" "$wave"
-        fi
-        parts+=("$tmp/$name-$i.wav")
-        i=$((i + 1))
-    done
-    s "${parts[@]}" $(out "$tmp/$name.wav")
-}
 
 # The menu tune: eight two-bar phrases (25.6 s) in C major, A B A' C D B A' and an ending that
 # leads back to the start, so that a minute in the menu hears it barely twice. Each phrase has its
@@ -167,8 +151,8 @@ s "${song[@]}" $(out Music.wav) gain -n -4
 # The about screen's loop: the same beat, calmer, in a lower register.
 C3=130.81 G2=98.00 A2=110.00 F2=87.31
 A4=440.00 D4=293.66 E4=329.63 G4=392.00
-tune slow sine $E4 0 $G4 $A4 0 $G4 $E4 0 $D4 0 $E4 $G4 0 $E4 $D4 0
-tune low sine $C3 0 0 0 $A2 0 0 0 $F2 0 0 0 $G2 0 0 0
+phrase slow sine $E4 0 $G4 $A4 0 $G4 $E4 0 $D4 0 $E4 $G4 0 $E4 $D4 0
+phrase low sine $C3 0 0 0 $A2 0 0 0 $F2 0 0 0 $G2 0 0 0
 s -m -v 0.8 "$tmp/slow.wav" -v 1.0 "$tmp/low.wav" $(out MusicAbout.wav) gain -n -5
 
 ls -l ./*.wav
