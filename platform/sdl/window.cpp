@@ -333,28 +333,12 @@ struct GameWindow::Impl {
         Layout(true);
     }
 
-    // Window points (the mouse) to the game's screen pixels.
-    engine::Vec2 FromWindow(float x, float y) const {
-        const float sx = windowWidth > 0 ? static_cast<float>(drawableWidth) / windowWidth : 1.0f;
-        const float sy =
-            windowHeight > 0 ? static_cast<float>(drawableHeight) / windowHeight : 1.0f;
-        return {x * sx - static_cast<float>(view.x), y * sy - static_cast<float>(view.y)};
-    }
-
-    // A finger's place, 0..1 across the window, to the game's screen pixels.
-    engine::Vec2 FromFinger(float x, float y) const {
-        return {x * static_cast<float>(drawableWidth) - static_cast<float>(view.x),
-                y * static_cast<float>(drawableHeight) - static_cast<float>(view.y)};
-    }
-
-    static TouchRouter::FingerId FingerOf(const SDL_TouchFingerEvent& e) {
-        // Two touch devices may number their fingers alike.
-        return e.fingerId * 1000003 + e.touchId;
-    }
-
     void TakeEvents() {
+        const media::PointerFrame frame{windowWidth, windowHeight, drawableWidth, drawableHeight,
+                                        view};
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            if (media::RouteInput(e, frame, router)) continue;
             switch (e.type) {
                 case SDL_QUIT:
                     closing = true;
@@ -378,33 +362,6 @@ struct GameWindow::Impl {
                         default:
                             break;
                     }
-                    break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP:
-                    media::RouteKey(e.key, router);
-                    break;
-                case SDL_FINGERDOWN:
-                    router.FingerDown(FingerOf(e.tfinger), FromFinger(e.tfinger.x, e.tfinger.y));
-                    break;
-                case SDL_FINGERMOTION:
-                    router.FingerMove(FingerOf(e.tfinger), FromFinger(e.tfinger.x, e.tfinger.y));
-                    break;
-                case SDL_FINGERUP:
-                    router.FingerUp(FingerOf(e.tfinger));
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                        router.MouseDown(FromWindow(static_cast<float>(e.button.x),
-                                                    static_cast<float>(e.button.y)));
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                        router.MouseUp();
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (e.motion.which != SDL_TOUCH_MOUSEID)
-                        router.MouseMove(FromWindow(static_cast<float>(e.motion.x),
-                                                    static_cast<float>(e.motion.y)));
                     break;
                 default:
                     break;

@@ -228,53 +228,14 @@ class WebGame {
         pufterin_keep_screen_on(stayOn ? 1 : 0);
     }
 
-    // A finger's place, 0..1 across the canvas, and the mouse's in canvas points, to the game's
-    // screen pixels.
-    engine::Vec2 FromFinger(float x, float y) const {
-        return {x * static_cast<float>(drawableWidth_) - static_cast<float>(view_.x),
-                y * static_cast<float>(drawableHeight_) - static_cast<float>(view_.y)};
-    }
-    engine::Vec2 FromMouse(int x, int y) const {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window_.get(), &w, &h);
-        return FromFinger(w > 0 ? static_cast<float>(x) / static_cast<float>(w) : 0.0f,
-                          h > 0 ? static_cast<float>(y) / static_cast<float>(h) : 0.0f);
-    }
-
-    // Every touch point is a finger of its own (the browser's touch identifier); the mouse events
-    // SDL makes from the first finger are dropped, so that no finger counts twice.
+    // Every touch point is a finger of its own (the browser's touch identifier); the mouse is in
+    // the canvas's points.
     void TakeEvents() {
+        media::PointerFrame frame{0, 0, drawableWidth_, drawableHeight_, view_};
+        SDL_GetWindowSize(window_.get(), &frame.windowWidth, &frame.windowHeight);
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-                case SDL_KEYDOWN:
-                case SDL_KEYUP:
-                    media::RouteKey(e.key, router_);
-                    break;
-                case SDL_FINGERDOWN:
-                    router_.FingerDown(e.tfinger.fingerId, FromFinger(e.tfinger.x, e.tfinger.y));
-                    break;
-                case SDL_FINGERMOTION:
-                    router_.FingerMove(e.tfinger.fingerId, FromFinger(e.tfinger.x, e.tfinger.y));
-                    break;
-                case SDL_FINGERUP:
-                    router_.FingerUp(e.tfinger.fingerId);
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                        router_.MouseDown(FromMouse(e.button.x, e.button.y));
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                        router_.MouseUp();
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (e.motion.which != SDL_TOUCH_MOUSEID)
-                        router_.MouseMove(FromMouse(e.motion.x, e.motion.y));
-                    break;
-                default:
-                    break;
-            }
+            media::RouteInput(e, frame, router_);
         }
     }
 
