@@ -1,6 +1,6 @@
 #include "gameplay/baloon_particle.hpp"
 
-#include <string>
+#include <charconv>
 
 #include "engine/anim/animator.hpp"
 #include "engine/data/registry.hpp"
@@ -59,7 +59,10 @@ engine::Sequence BaloonParticle::PointsText(int points) {
         holder && holder->child(0) ? holder->child(0)->GetComponent<engine::Text>() : nullptr;
     auto* animator = TextAnimator(gameObject());
     if (!label || !animator) co_return;
-    label->text = "+" + std::to_string(points);
+    // Written in place: the label keeps its storage from one text to the next.
+    char digits[16] = {'+'};
+    const auto end = std::to_chars(digits + 1, digits + sizeof digits, points).ptr;
+    label->text.assign(digits, end);
     animator->Play("TextAnimationActive", 0, 0);
     co_await engine::WaitForSeconds(kTextSeconds);
     BecomeIdle();

@@ -1,6 +1,7 @@
 #include "gameplay/finger_power.hpp"
 
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "engine/anim/animator.hpp"
@@ -85,6 +86,7 @@ void FingerPower::Click(Vec3 clickPosition) {
         ~Touching() {
             self.touching_ = self.blasted_ = false;
             self.removalsThisTouch_.Clear();
+            self.fallsThisTouch_.Clear();
         }
     } touching(*this);
     const LevelManager::ScoreLabelHold hold(Controller());
@@ -173,8 +175,19 @@ engine::Sequence FingerPower::DestroyObjectAfterDelay(engine::ObjectRef go) {
 }
 
 void FingerPower::MoveUnderToys(GameObject& root) {
-    if (auto* toys = Controller()->toysHolder.get()) root.SetParent(toys, true);
+    MoveUnderToys(root, Controller()->toysHolder.get());
 }
+
+namespace {
+
+constexpr std::string_view kFalling = "FallingObjectActive";
+
+// Standing at the start of its fall, as a Play of it leaves an animator.
+bool AtTheStartOfItsFall(const engine::Animator& animator) {
+    return animator.playing && animator.normalizedTime == 0 && animator.state == kFalling;
+}
+
+}  // namespace
 
 void FingerPower::ToyStep(GameObject& root, Baloon* baloon) {
     if (root.childCount() < 3) return;
@@ -182,7 +195,14 @@ void FingerPower::ToyStep(GameObject& root, Baloon* baloon) {
     if (!baloon) return;
     if (auto* animator = AnimatorOf(toy)) {
         baloon->movingSpeed = 0;
-        animator->Play("FallingObjectActive", 0, 0);
+        // Nothing in a touch moves a toy's parts or its animation but this step.
+        if (blasted_ && AtTheStartOfItsFall(*animator) && fallsThisTouch_.Contains(toy->id()))
+            return;
+        animator->Play(kFalling, 0, 0);
+        // An animator without the state says so at every Play: that one is asked every time.
+        if (blasted_ && AtTheStartOfItsFall(*animator) &&
+            (animator->states.empty() || animator->HasState(kFalling)))
+            fallsThisTouch_.Insert(toy->id());
         return;
     }
     baloon->movingSpeed = Controller()->fallingSpeed;
@@ -496,7 +516,8 @@ void FingerPower::BombChain(GameObject& bomb) {
     for (const auto i : reached_) {
         const auto& c = blastCandidates_[i];
         m->PlayParticleOnPosition(c.object->localPosition());
-        if (auto* b = c.baloon ? c.baloon : BaloonOf(*c.object)) PopReached(*c.object, *b);
+        if (auto* b = c.baloon ? c.baloon : BaloonOf(*c.object))
+            PopReached(*c.object, *b, *m, toys);
     }
     for (const auto& ref : listOfBombs) {
         auto* b = ref.get();
@@ -512,12 +533,15 @@ void FingerPower::BombChain(GameObject& bomb) {
 }
 
 void FingerPower::ClickOnBaloonWithoutRaycast(GameObject* target) {
-    if (auto* baloon = target ? BaloonOf(*target) : nullptr) PopReached(*target, *baloon);
-}
-
-void FingerPower::PopReached(GameObject& x, Baloon& baloon) {
     auto* m = Controller();
     if (!m) return;
+    if (auto* baloon = target ? BaloonOf(*target) : nullptr)
+        PopReached(*target, *baloon, *m, m->toysHolder.get());
+}
+
+// `toys` is the controller's toys holder, looked up once for a whole blast.
+void FingerPower::PopReached(GameObject& x, Baloon& baloon, LevelManager& lm, GameObject* toys) {
+    auto* m = &lm;
     switch (baloon.baloonType) {
         case kPlain:
             m->ScorePoint(1);
@@ -525,7 +549,7 @@ void FingerPower::PopReached(GameObject& x, Baloon& baloon) {
             DelayedRemoval(&x);
             break;
         case kToy:
-            MoveUnderToys(x);
+            MoveUnderToys(x, toys);
             ToyStep(x, &baloon);
             if (x.childCount() >= 3) {
                 engine::Log::Line("Samo balon kod igrackice");

@@ -59,6 +59,10 @@ class FingerPower : public engine::Component {
     // Shared steps.
     void DelayedRemoval(engine::GameObject* object);
     void MoveUnderToys(engine::GameObject& root);
+    static void MoveUnderToys(engine::GameObject& root, engine::GameObject* toys) {
+        // Already there: the move would change nothing.
+        if (toys && root.parent() != toys) root.SetParent(toys, true);
+    }
     void ToyStep(engine::GameObject& root, Baloon* baloon);
     void LetToyFall(engine::GameObject& root, engine::GameObject& toy);
     // Spreads a balloon's inner balloons, scores it, frees them shortly and removes its body;
@@ -68,7 +72,8 @@ class FingerPower : public engine::Component {
     void MoveTheClock(engine::GameObject& root, bool gained, bool showText);
     void StartDoublePoints(engine::GameObject& root);
     void BombChain(engine::GameObject& bomb);
-    void PopReached(engine::GameObject& reached, Baloon& baloon);
+    void PopReached(engine::GameObject& reached, Baloon& baloon, LevelManager& m,
+                    engine::GameObject* toys);
 
     std::vector<engine::ObjectRef> listOfBombs;
     std::vector<engine::ObjectRef> listOfHits;
@@ -94,6 +99,9 @@ class FingerPower : public engine::Component {
     bool touching_ = false;
     bool blasted_ = false;
     SerialSet removalsThisTouch_;
+    // Likewise the toys whose fall the touch has started: another bomb reaching one again would
+    // play the same state from its start on the pose the first left, so it is not played again.
+    SerialSet fallsThisTouch_;
 };
 
 // The handler of finger `Index`.

@@ -7,7 +7,6 @@
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/random/random.hpp"
-#include "gameplay/baloon_particle.hpp"
 
 namespace game {
 
@@ -156,24 +155,26 @@ BaloonParticle* LevelManager::TakeIdle(Pool pool, const Vec3& position) {
     return nullptr;
 }
 
-void LevelManager::PlayParticleOnPosition(Vec3 position) {
-    if (auto* p = TakeIdle(kBurstPool, position)) p->PlayBaloonParticle();
-}
-
-void LevelManager::PlayBombParticleOnPosition(Vec3 position) {
-    if (auto* p = TakeIdle(kBombBurstPool, position)) p->PlayBaloonParticle();
-}
-
-void LevelManager::PlayAddTimeOnPosition(Vec3 position) {
-    if (auto* p = TakeIdle(kAddTimePool, position)) p->PlayAddTimeAnimation();
-}
-
-void LevelManager::PlayLoseTimeOnPosition(Vec3 position) {
-    if (auto* p = TakeIdle(kLoseTimePool, position)) p->PlayLoseTimeAnimation();
-}
-
-void LevelManager::PlayAddPointOnPosition(Vec3 position, int points) {
-    if (auto* p = TakeIdle(kPointsPool, position)) p->PlayAddPointAnimation(points);
+void LevelManager::PlayFromPool(Pool pool, const Vec3& position, int points) {
+    auto* p = TakeIdle(pool, position);
+    if (!p) return;
+    switch (pool) {
+        case kBurstPool:
+        case kBombBurstPool:
+            p->PlayBaloonParticle();
+            break;
+        case kAddTimePool:
+            p->PlayAddTimeAnimation();
+            break;
+        case kLoseTimePool:
+            p->PlayLoseTimeAnimation();
+            break;
+        case kPointsPool:
+            p->PlayAddPointAnimation(points);
+            break;
+        case kPoolCount:
+            break;
+    }
 }
 
 namespace {

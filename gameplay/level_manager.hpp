@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
+#include "engine/data/registry.hpp"
 #include "engine/sequence/sequence.hpp"
 #include "engine/ui/ui.hpp"
+#include "gameplay/baloon_particle.hpp"
 #include "gameplay/timer.hpp"
 
 namespace game {
-
-class BaloonParticle;
 
 // The controller of one game in the Level scene: tuning, the references the other gameplay parts
 // need, the score and the shared game state. It spawns the balloons and keeps the score label.
@@ -99,11 +99,25 @@ class LevelManager : public engine::Component {
 
     // Feedback from the effect pools at a place in the balloons' frame; a request that finds every
     // element of its pool busy is dropped.
-    void PlayParticleOnPosition(engine::Vec3 position);
-    void PlayBombParticleOnPosition(engine::Vec3 position);
-    void PlayAddTimeOnPosition(engine::Vec3 position);
-    void PlayLoseTimeOnPosition(engine::Vec3 position);
-    void PlayAddPointOnPosition(engine::Vec3 position, int points);
+    // A blast asks thousands of times in one touch, mostly of a pool it already found full: that
+    // answer is given here, without a call.
+    void PlayParticleOnPosition(engine::Vec3 position) {
+        if (!SeenFull(kBurstPool, baloonParticlesPool)) PlayFromPool(kBurstPool, position, 0);
+    }
+    void PlayBombParticleOnPosition(engine::Vec3 position) {
+        if (!SeenFull(kBombBurstPool, bombParticlesPool)) PlayFromPool(kBombBurstPool, position, 0);
+    }
+    void PlayAddTimeOnPosition(engine::Vec3 position) {
+        if (!SeenFull(kAddTimePool, addTimeAnimationsPool)) PlayFromPool(kAddTimePool, position, 0);
+    }
+    void PlayLoseTimeOnPosition(engine::Vec3 position) {
+        if (!SeenFull(kLoseTimePool, loseTimeAnimationsPool))
+            PlayFromPool(kLoseTimePool, position, 0);
+    }
+    void PlayAddPointOnPosition(engine::Vec3 position, int points) {
+        if (!SeenFull(kPointsPool, addPointsAnimationsPool))
+            PlayFromPool(kPointsPool, position, points);
+    }
 
   private:
     // A pool element with its feedback component, found once rather than on every request.
@@ -123,6 +137,15 @@ class LevelManager : public engine::Component {
         std::size_t from = 0;  // the pool's size when every element was busy
     };
 
+    // Whether the last walk of the pool found every element busy, and nothing has changed since.
+    bool SeenFull(Pool pool, const std::vector<engine::ObjectRef>& elements) const {
+        const auto& scan = poolScans_[pool];
+        return scan.from == elements.size() && scan.seenBy == this &&
+               scan.idleTurns == BaloonParticle::idleTurns() &&
+               scan.fieldWrites == engine::FieldInfo::writes() &&
+               pooledElements_[pool].size() == elements.size();
+    }
+    void PlayFromPool(Pool pool, const engine::Vec3& position, int points);
     BaloonParticle* TakeIdle(Pool pool, const engine::Vec3& position);
     BaloonParticle* ScanForIdle(Pool pool, const std::vector<engine::ObjectRef>& elements,
                                 const PoolScan& now, bool unchanged, const engine::Vec3& position);

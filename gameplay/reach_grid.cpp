@@ -79,6 +79,15 @@ void ReachGrid::Build(std::vector<Place>&& places, float reach) {
         slots_[start_[cell] + live_[cell]++] = i;
     }
     marks_.assign((places_.size() + 63) / 64, 0);
+    rowWords_ = (static_cast<std::size_t>(columns_) + 63) / 64;
+    liveCells_.assign(static_cast<std::size_t>(rows_) * rowWords_, 0);
+    for (std::size_t c = 0; c < cells; ++c) {
+        if (live_[c] == 0) continue;
+        const auto row = c / static_cast<std::size_t>(columns_);
+        const auto column = c % static_cast<std::size_t>(columns_);
+        liveCells_[row * rowWords_ + column / 64] |= std::uint64_t{1} << (column % 64);
+    }
+    totalLive_ = present;
 }
 
 ReachGrid::Span ReachGrid::Columns(float x) const {

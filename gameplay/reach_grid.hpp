@@ -44,9 +44,14 @@ class ReachGrid {
     std::vector<std::uint32_t> start_;    // each cell's first slot in `slots_`
     std::vector<std::uint32_t> live_;     // how many of its slots still hold a place
     std::vector<std::uint32_t> rowLive_;  // how many places a row of cells still holds
-    std::vector<std::uint32_t> cellOf_;   // each present place's cell
-    std::vector<std::uint64_t> marks_;    // one bit a place, set while a Take gathers
-    std::vector<std::uint32_t> slots_;    // place indices, cell by cell
+    // A bit for each cell that still holds a place, row by row, `rowWords_` words a row: a blast
+    // late in a chain finds most cells of its reach emptied, and skips them in a word's test.
+    std::vector<std::uint64_t> liveCells_;
+    std::size_t rowWords_ = 0;
+    std::size_t totalLive_ = 0;
+    std::vector<std::uint32_t> cellOf_;  // each present place's cell
+    std::vector<std::uint64_t> marks_;   // one bit a place, set while a Take gathers
+    std::vector<std::uint32_t> slots_;   // place indices, cell by cell
     std::vector<Place> places_;
 };
 
@@ -62,32 +67,45 @@ void ReachGrid::Take(float x, float y, Within within, std::vector<std::uint32_t>
         lowWord = std::min(lowWord, word);
         highWord = std::max(highWord, word);
     };
+    if (totalLive_ == 0) return;
     const auto columns = Columns(x);
     const auto rows = Rows(y);
+    if (columns.first > columns.last) return;  // a point far off the grid's side
+    const auto firstWord = static_cast<std::size_t>(columns.first) / 64;
+    const auto lastWord = static_cast<std::size_t>(columns.last) / 64;
     for (int row = rows.first; row <= rows.last; ++row) {
         if (rowLive_[static_cast<std::size_t>(row)] == 0) continue;
-        for (int column = columns.first; column <= columns.last; ++column) {
-            const auto cell = static_cast<std::size_t>(row * columns_ + column);
-            auto& live = live_[cell];
-            if (live == 0) continue;
-            auto* slots = slots_.data() + start_[cell];
-            const std::uint32_t before = live;
-            if (WhollyInside(column, row, x, y)) {
-                for (std::uint32_t s = 0; s < live; ++s)
-                    mark(slots[s]);
-                live = 0;
-            } else {
-                for (std::uint32_t s = 0; s < live;) {
-                    const auto& p = places_[slots[s]];
-                    if (within(p.x, p.y, x, y)) {
+        auto* cellBits = liveCells_.data() + static_cast<std::size_t>(row) * rowWords_;
+        for (std::size_t w = firstWord; w <= lastWord; ++w) {
+            auto bits = cellBits[w];
+            if (w == firstWord) bits &= ~std::uint64_t{0} << (columns.first % 64);
+            if (w == lastWord && columns.last % 64 != 63)
+                bits &= (std::uint64_t{1} << (columns.last % 64 + 1)) - 1;
+            for (; bits != 0; bits &= bits - 1) {
+                const int column = static_cast<int>(w * 64) + std::countr_zero(bits);
+                const auto cell = static_cast<std::size_t>(row * columns_ + column);
+                auto& live = live_[cell];
+                auto* slots = slots_.data() + start_[cell];
+                const std::uint32_t before = live;
+                if (WhollyInside(column, row, x, y)) {
+                    for (std::uint32_t s = 0; s < live; ++s)
                         mark(slots[s]);
-                        slots[s] = slots[--live];
-                    } else {
-                        ++s;
+                    live = 0;
+                } else {
+                    for (std::uint32_t s = 0; s < live;) {
+                        const auto& p = places_[slots[s]];
+                        if (within(p.x, p.y, x, y)) {
+                            mark(slots[s]);
+                            slots[s] = slots[--live];
+                        } else {
+                            ++s;
+                        }
                     }
                 }
+                if (live == 0) cellBits[w] &= ~(std::uint64_t{1} << (column % 64));
+                rowLive_[static_cast<std::size_t>(row)] -= before - live;
+                totalLive_ -= before - live;
             }
-            rowLive_[static_cast<std::size_t>(row)] -= before - live;
         }
     }
     for (std::size_t word = lowWord; word <= highWord && word < marks_.size(); ++word) {

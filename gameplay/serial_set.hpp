@@ -12,15 +12,23 @@ class SerialSet {
   public:
     // True when `serial` was not in the set yet.
     bool Insert(std::uint64_t serial) {
-        if ((count_ + 1) * 2 > slots_.size()) Grow();
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = Hash(serial) & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == serial) return false;
-            if (slots_[i] == 0) {
+        if (count_ >= limit_) Grow();
+        for (std::size_t i = Hash(serial);; i = (i + 1) & mask_) {
+            const auto slot = slots_[i];
+            if (slot == serial) return false;
+            if (slot == 0) {
                 slots_[i] = serial;
                 ++count_;
                 return true;
             }
+        }
+    }
+    bool Contains(std::uint64_t serial) const {
+        if (count_ == 0) return false;
+        for (std::size_t i = Hash(serial);; i = (i + 1) & mask_) {
+            const auto slot = slots_[i];
+            if (slot == serial) return true;
+            if (slot == 0) return false;
         }
     }
     void Clear() {
@@ -36,12 +44,14 @@ class SerialSet {
         // golden ratio spread them over the table.
         return static_cast<std::size_t>((serial * 0x9E3779B97F4A7C15ull) >> shift_);
     }
-    void Grow() {
+    [[gnu::noinline]] void Grow() {
         std::vector<std::uint64_t> old(slots_.empty() ? kFirstSize : slots_.size() * 2, 0);
         old.swap(slots_);
         shift_ = 64;
         for (std::size_t n = slots_.size(); n > 1; n /= 2)
             --shift_;
+        mask_ = slots_.size() - 1;
+        limit_ = slots_.size() / 2;  // at most half full, so that a probe ends soon
         count_ = 0;
         for (const auto serial : old) {
             if (serial != 0) Insert(serial);
@@ -51,6 +61,8 @@ class SerialSet {
     static constexpr std::size_t kFirstSize = 256;
     std::vector<std::uint64_t> slots_;
     std::size_t count_ = 0;
+    std::size_t limit_ = 0;  // the count at which the table grows
+    std::size_t mask_ = 0;
     int shift_ = 64;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/scene_assembly.hpp"
 #include "engine/data/registry.hpp"
+#include "engine/log/log.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
 #include "gameplay/baloon.hpp"
@@ -372,6 +373,58 @@ TEST_F(Popping, EachBombUnderTheFingerPopsWhatItReachesAgainAndEachThingGoesOnce
     game.Seconds(0.1);
     EXPECT_FALSE(nextRef);
     EXPECT_FALSE(toyRef);
+}
+
+TEST_F(Popping, ToysReachedByEachBombUnderTheFingerStandAsOneFallStartedThemAndSayEachPop) {
+    m.listOfToys.erase(std::remove_if(m.listOfToys.begin(), m.listOfToys.end(),
+                                      [](const engine::ObjectRef& t) {
+                                          return t->GetComponent<engine::Animator>() == nullptr;
+                                      }),
+                       m.listOfToys.end());
+    ASSERT_FALSE(m.listOfToys.empty());
+    std::vector<std::string> log;
+    game.world().log().sink = [&log](const std::string& line) { log.push_back(line); };
+    Place(game::kBomb, 0, 0);
+    auto& top = Place(game::kBomb, 0, 0);
+    auto& falling = Place(game::kToy, 200, 100);
+    auto& stateless = Place(game::kToy, -200, 100);
+    Settle();
+    // The second toy's animation lost its fall: every Play of it says so.
+    stateless.child(2)->GetComponent<engine::Animator>()->states = {"Idle"};
+    // Held where the touch leaves it: the frame's animation step would move it on.
+    auto& toy = *falling.child(2);
+    auto* animator = toy.GetComponent<engine::Animator>();
+    animator->enabled = false;
+    Tap(*top.child(0));
+    game.world().log().sink = nullptr;
+
+    auto count = [&log](const std::string& line) {
+        return std::count(log.begin(), log.end(), line);
+    };
+    EXPECT_EQ(count("Samo balon kod igrackice"), 4) << "two toys, each reached by both bombs";
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) {
+                                return l.find("has no state FallingObjectActive") !=
+                                       std::string::npos;
+                            }),
+              2);
+    // The falling toy stands where a fall started once leaves it: starting it again moves nothing.
+    EXPECT_EQ(animator->state, "FallingObjectActive");
+    EXPECT_EQ(animator->normalizedTime, 0.0f);
+    std::vector<std::pair<Vec3, Vec3>> pose;
+    for (auto* o = &toy; o; o = o == &toy ? toy.firstChild() : o->nextSibling())
+        pose.emplace_back(o->localPosition(), o->localScale());
+    animator->Play("FallingObjectActive", 0, 0);
+    std::size_t i = 0;
+    for (auto* o = &toy; o; o = o == &toy ? toy.firstChild() : o->nextSibling(), ++i) {
+        ASSERT_LT(i, pose.size());
+        EXPECT_EQ(o->localPosition().x, pose[i].first.x) << o->name();
+        EXPECT_EQ(o->localPosition().y, pose[i].first.y) << o->name();
+        EXPECT_EQ(o->localScale().x, pose[i].second.x) << o->name();
+        EXPECT_EQ(o->localScale().y, pose[i].second.y) << o->name();
+    }
+    EXPECT_EQ(falling.GetComponent<Baloon>()->movingSpeed, 0.0f);
+    EXPECT_EQ(m.pointsScored, 4);
 }
 
 TEST_F(Popping, AFallingToyInReachOfABlastScoresThree) {

@@ -73,6 +73,15 @@ std::vector<Field> Fields() {
         strewn.places.push_back({uniform(-300, 300), uniform(-300, 300), true});
     strewn.centers = {{0, 0, true}, {100, 100, true}, {1e6f, 1e6f, true}};
 
+    // A row of cells wider than a word of the grid's cell bits, with blasts off both ends, above
+    // it, on the boundaries between words and again where the first ones emptied the cells.
+    auto& row = fields.emplace_back(Field{"a long row", {}, {}});
+    for (int i = 0; i < 400; ++i)
+        row.places.push_back({static_cast<float>(i) * 50, (i % 3) * 40.0f, true});
+    row.centers = {{-5000, 0, true},  {30000, 0, true},  {8000, 0, true},
+                   {16000, 40, true}, {8100, 10, true},  {0, 9000, true},
+                   {7990, 0, true},   {19950, 80, true}, {12000, -400, true}};
+
     fields.push_back({"nothing in the grid", {{1, 1, false}}, {{0, 0, true}}});
     fields.push_back({"no places at all", {}, {{0, 0, true}}});
     return fields;
