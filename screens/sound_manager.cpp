@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
@@ -27,33 +28,41 @@ SoundManager* SoundManager::Instance() {
     return instance.get();
 }
 
-engine::AudioSource* SoundManager::SourceFor(const std::string& name) const {
-    // Views, so that each comparison starts with the lengths: a pop asks for its sound every time.
-    const std::pair<std::string_view, const engine::Ref<engine::AudioSource>*> table[] = {
-        {"Music", &menuMusic},         {"MusicAbout", &menuAbout}, {"ButtonClick", &buttonClick},
-        {"PopupArrive", &popupArrive}, {"BombSound", &bombSound},  {"MinusSec", &minusSec},
-        {"PlusSec", &plusSec},         {"BaloonPop", &baloonPop},  {"ToyPop", &toyPop}};
-    for (const auto& [key, source] : table) {
-        if (name == key) return source->get();
+engine::AudioSource* SoundManager::SourceFor(std::string_view name) const {
+    // One table for every manager, made once: each comparison starts with the lengths, and a pop
+    // asks for its sound every time.
+    using Slot = engine::Ref<engine::AudioSource> SoundManager::*;
+    static constexpr std::pair<std::string_view, Slot> table[] = {
+        {"Music", &SoundManager::menuMusic},
+        {"MusicAbout", &SoundManager::menuAbout},
+        {"ButtonClick", &SoundManager::buttonClick},
+        {"PopupArrive", &SoundManager::popupArrive},
+        {"BombSound", &SoundManager::bombSound},
+        {"MinusSec", &SoundManager::minusSec},
+        {"PlusSec", &SoundManager::plusSec},
+        {"BaloonPop", &SoundManager::baloonPop},
+        {"ToyPop", &SoundManager::toyPop}};
+    for (const auto& [key, slot] : table) {
+        if (name == key) return (this->*slot).get();
     }
     return nullptr;
 }
 
-void SoundManager::PlaySound(const std::string& name) {
+void SoundManager::PlaySound(std::string_view name) {
     if (soundOn != 1) return;
     auto* manager = Instance();
     auto* source = manager ? manager->SourceFor(name) : nullptr;
     if (source) source->Play();
 }
 
-bool SoundManager::IsSoundPlaying(const std::string& name) {
+bool SoundManager::IsSoundPlaying(std::string_view name) {
     if (soundOn != 1) return false;
     auto* manager = Instance();
     auto* source = manager ? manager->SourceFor(name) : nullptr;
     return source && source->isPlaying();
 }
 
-void SoundManager::StopSound(const std::string& name) {
+void SoundManager::StopSound(std::string_view name) {
     if (name != "Music" || soundOn != 1) return;
     auto* manager = Instance();
     if (!manager) return;
@@ -155,9 +164,14 @@ void RegisterSoundManager(engine::Registry& r) {
         .Static("soundOn", &SoundManager::soundOn)
         .Static("forceTurnOff", &SoundManager::forceTurnOff)
         .Static("instance", &SoundManager::instance)
-        .StaticOp("PlaySound", &SoundManager::PlaySound)
-        .StaticOp("IsSoundPlaying", &SoundManager::IsSoundPlaying)
-        .StaticOp("StopSound", &SoundManager::StopSound)
+        // Scripts hand their names over as strings.
+        .StaticOp(
+            "PlaySound", +[](const std::string& name) { SoundManager::PlaySound(name); })
+        .StaticOp(
+            "IsSoundPlaying",
+            +[](const std::string& name) { return SoundManager::IsSoundPlaying(name); })
+        .StaticOp(
+            "StopSound", +[](const std::string& name) { SoundManager::StopSound(name); })
         .StaticOp("ToggleSound", &SoundManager::ToggleSound);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/component.hpp"
@@ -41,9 +42,10 @@ class SoundManager : public engine::Component {
 
     // The manager of this run: the cached one, or the first active one found.
     static SoundManager* Instance();
-    static void PlaySound(const std::string& name);
-    static bool IsSoundPlaying(const std::string& name);
-    static void StopSound(const std::string& name);
+    // Names are views: a pop names its sound with a literal, and no text is copied to look it up.
+    static void PlaySound(std::string_view name);
+    static bool IsSoundPlaying(std::string_view name);
+    static void StopSound(std::string_view name);
     static void ToggleSound();
 
     // Lowers the volume by `time` each frame down to 0, then stops the sound at full volume again.
@@ -53,7 +55,7 @@ class SoundManager : public engine::Component {
     void Start() override;
 
   private:
-    engine::AudioSource* SourceFor(const std::string& name) const;
+    engine::AudioSource* SourceFor(std::string_view name) const;
     void OnSceneLoaded(int buildIndex);
     void MuteAll(bool mute);
 };

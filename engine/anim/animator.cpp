@@ -48,7 +48,14 @@ void Animator::BindTracks() {
 }
 
 const AnimationClips::Clip* Animator::BoundClip(std::string_view name) const {
-    return bound_ ? clips.Find(name) : nullptr;
+    if (!bound_) return nullptr;
+    if (lastClip_ && lastClipSet_ == clips.serial() && lastClip_->first == name)
+        return &lastClip_->second;
+    const auto* found = clips.FindEntry(name);
+    if (!found) return nullptr;
+    lastClip_ = found;
+    lastClipSet_ = clips.serial();
+    return &found->second;
 }
 
 void Animator::Update() {
@@ -136,7 +143,7 @@ void Animator::Play(std::string_view stateName, int /*layer*/, float time) {
         Log::Line("Animator on " + gameObject().name() + " has no state " + std::string(stateName));
         return;
     }
-    state = stateName;
+    if (state != stateName) state = stateName;
     normalizedTime = time;
     playing = true;
     if (const auto* clip = BoundClip(state)) Apply(*clip, normalizedTime);

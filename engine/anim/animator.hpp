@@ -80,6 +80,10 @@ class Animator : public Component {
 
     std::vector<Target> targets_;  // by track slot; an empty ref for a track it can't play
     bool bound_ = false;
+    // The clip last looked up, with the number of the set it came from (a set swapped in later
+    // is never taken for it): every frame of a playing state asks for the same one.
+    mutable const AnimationClips::ClipMap::value_type* lastClip_ = nullptr;
+    mutable std::uint64_t lastClipSet_ = 0;
 };
 
 // A burst of particles that plays and stops; the window draws it.

@@ -1,12 +1,18 @@
 #include "engine/anim/clips.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/data/codec.hpp"
 
 namespace engine {
 
 namespace {
+
+std::uint64_t NextSerial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 std::optional<AnimationClips::Property> PropertyNamed(const std::string& name) {
     using Property = AnimationClips::Property;
@@ -70,12 +76,13 @@ AnimationClips::Track ReadTrack(const nlohmann::json& t, const std::string& wher
 
 AnimationClips::AnimationClips() {
     // Every animator made without clips shares this one empty set.
-    static const auto none = std::make_shared<Shared>(Shared{nlohmann::json::object(), {}, 0});
+    static const auto none =
+        std::make_shared<Shared>(Shared{nlohmann::json::object(), {}, 0, NextSerial()});
     shared_ = none;
 }
 
 AnimationClips::AnimationClips(nlohmann::json data)
-    : shared_(std::make_shared<Shared>(Shared{std::move(data), {}, 0})) {
+    : shared_(std::make_shared<Shared>(Shared{std::move(data), {}, 0, NextSerial()})) {
     Read();
 }
 
@@ -90,9 +97,14 @@ std::size_t AnimationClips::trackCount() const {
 }
 
 const AnimationClips::Clip* AnimationClips::Find(std::string_view name) const {
+    const auto* entry = FindEntry(name);
+    return entry ? &entry->second : nullptr;
+}
+
+const AnimationClips::ClipMap::value_type* AnimationClips::FindEntry(std::string_view name) const {
     const auto& all = clips();
     auto it = all.find(name);
-    return it == all.end() ? nullptr : &it->second;
+    return it == all.end() ? nullptr : &*it;
 }
 
 void AnimationClips::Read() const {

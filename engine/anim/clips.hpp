@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -45,12 +46,18 @@ class AnimationClips {
     const ClipMap& clips() const;
     std::size_t trackCount() const;
     const Clip* Find(std::string_view name) const;
+    // The clip of that name with the name as this set keeps it (which lives as long as the set).
+    const ClipMap::value_type* FindEntry(std::string_view name) const;
+    // Which set this is: every set read gets its own number, never reused, so an animator can
+    // tell the set it looked in before from one put in its place since.
+    std::uint64_t serial() const { return shared_->serial; }
 
   private:
     struct Shared {
         nlohmann::json data;
         std::optional<ClipMap> clips;
         std::size_t trackCount = 0;
+        std::uint64_t serial = 0;
     };
     void Read() const;
 

@@ -1,6 +1,7 @@
 #include "engine/sequence/scheduler.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "engine/core/world.hpp"
@@ -19,10 +20,15 @@ Sequence::promise_type& PromiseOf(Sequence::Handle handle) {
     return handle.promise();
 }
 
+const Time& ClockOf(Sequence::Handle handle) {
+    const auto* clock = PromiseOf(handle).clock;
+    return clock ? *clock : World::current().time();
+}
+
 }  // namespace
 
 void WaitForSeconds::await_suspend(Sequence::Handle handle) const {
-    auto& time = World::current().time();
+    const auto& time = ClockOf(handle);
     auto& wait = PromiseOf(handle).wait;
     wait.kind = WaitKind::ScaledSeconds;
     wait.until = time.time() + static_cast<double>(seconds_);
@@ -30,7 +36,7 @@ void WaitForSeconds::await_suspend(Sequence::Handle handle) const {
 }
 
 void WaitForSecondsRealtime::await_suspend(Sequence::Handle handle) const {
-    auto& time = World::current().time();
+    const auto& time = ClockOf(handle);
     auto& wait = PromiseOf(handle).wait;
     wait.kind = WaitKind::RealSeconds;
     wait.until = time.unscaledTime() + static_cast<double>(seconds_);
@@ -40,19 +46,19 @@ void WaitForSecondsRealtime::await_suspend(Sequence::Handle handle) const {
 void WaitForNextFrame::await_suspend(Sequence::Handle handle) const {
     auto& wait = PromiseOf(handle).wait;
     wait.kind = WaitKind::NextFrame;
-    wait.sinceFrame = World::current().time().frameCount();
+    wait.sinceFrame = ClockOf(handle).frameCount();
 }
 
 void WaitForEndOfFrame::await_suspend(Sequence::Handle handle) const {
     auto& wait = PromiseOf(handle).wait;
     wait.kind = WaitKind::EndOfFrame;
-    wait.sinceFrame = World::current().time().frameCount();
+    wait.sinceFrame = ClockOf(handle).frameCount();
 }
 
 void WaitUntil::await_suspend(Sequence::Handle handle) {
     auto& wait = PromiseOf(handle).wait;
     wait.kind = WaitKind::Condition;
-    wait.sinceFrame = World::current().time().frameCount();
+    wait.sinceFrame = ClockOf(handle).frameCount();
     wait.condition = std::move(condition_);
 }
 
@@ -71,6 +77,7 @@ void Scheduler::Start(Component& owner, std::string_view name, Sequence sequence
         return;
     }
     owner.gameObject().hadSequences_ = true;
+    handle.promise().clock = &owner.gameObject().world().time();
     entries_.push_back({handle, &owner, owner.gameObject().ref(), Intern(name)});
     ++depth_;
     Resume(entries_.size() - 1);
@@ -78,12 +85,45 @@ void Scheduler::Start(Component& owner, std::string_view name, Sequence sequence
     Sweep();
 }
 
-std::string_view Scheduler::Intern(std::string_view name) {
+namespace {
+
+// Whether two texts of `size` bytes are the same, a word at a time: sequence names are short, and a
+// call out to memcmp costs more than the comparison itself.
+bool SameText(const char* a, const char* b, std::size_t size) {
+    if (size < sizeof(std::uint64_t)) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+    auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    for (std::size_t i = 0; i + sizeof(std::uint64_t) < size; i += sizeof(std::uint64_t)) {
+        if (word(a + i) != word(b + i)) return false;
+    }
+    // The last word ends at the last byte, overlapping the one before it where the size is no
+    // multiple of eight.
+    const std::size_t last = size - sizeof(std::uint64_t);
+    return word(a + last) == word(b + last);
+}
+
+}  // namespace
+
+inline std::string_view Scheduler::Intern(std::string_view name) {
     // Names are nearly always literals: the same text at the same address, which picks a slot
     // here; the text is still compared, so a reused buffer with new text is never mistaken.
     auto& recent =
         recentNames_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 4) % recentNames_.size()];
-    if (recent.data == name.data() && recent.interned == name) return recent.interned;
+    if (recent.data == name.data() && recent.interned.size() == name.size() &&
+        SameText(recent.interned.data(), name.data(), name.size()))
+        return recent.interned;
+    return InternAgain(name, recent);
+}
+
+std::string_view Scheduler::InternAgain(std::string_view name, RecentName& recent) {
     auto known = names_.find(name);
     if (known == names_.end()) known = names_.emplace(name).first;
     recent = {name.data(), *known};
@@ -110,7 +150,12 @@ void Scheduler::Resume(std::size_t index) {
             }
         }
         entry.dead = sweepNeeded_ = true;
+        return;
     }
+    const auto& wait = handle.promise().wait;
+    entry.kind = wait.kind;
+    entry.until = wait.until;
+    entry.sinceFrame = wait.sinceFrame;
 }
 
 void Scheduler::Stop(const Component& owner, std::string_view name) {
@@ -172,19 +217,20 @@ void Scheduler::CancelInvoke(const Component& owner, std::string_view operation)
 }
 
 bool Scheduler::Due(const Entry& entry, const Time& time, bool endOfFrame) const {
-    const auto& wait = entry.handle.promise().wait;
-    if (endOfFrame) return wait.kind == WaitKind::EndOfFrame;
+    if (endOfFrame) return entry.kind == WaitKind::EndOfFrame;
     // A wait never ends in the step of the frame that began it.
-    if (wait.sinceFrame >= time.frameCount()) return false;
-    switch (wait.kind) {
+    if (entry.sinceFrame >= time.frameCount()) return false;
+    switch (entry.kind) {
         case WaitKind::ScaledSeconds:
-            return time.time() + kClockTolerance >= wait.until;
+            return time.time() + kClockTolerance >= entry.until;
         case WaitKind::RealSeconds:
-            return time.unscaledTime() + kClockTolerance >= wait.until;
+            return time.unscaledTime() + kClockTolerance >= entry.until;
         case WaitKind::NextFrame:
             return true;
-        case WaitKind::Condition:
-            return wait.condition && wait.condition();
+        case WaitKind::Condition: {
+            const auto& condition = entry.handle.promise().wait.condition;
+            return condition && condition();
+        }
         default:
             return false;
     }

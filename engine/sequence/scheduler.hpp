@@ -49,6 +49,11 @@ class Scheduler {
         Component* owner;
         ObjectRef object;
         std::string_view name;  // one of names_
+        // What the sequence waits for, copied from its frame each time it suspends: the walks of a
+        // frame read the entries alone and touch a frame only to resume it (or ask a condition).
+        double until = 0;
+        long long sinceFrame = 0;
+        WaitKind kind = WaitKind::None;
         bool dead = false;
         bool running = false;
     };
@@ -74,6 +79,8 @@ class Scheduler {
         std::string_view interned;
     };
     std::array<RecentName, 16> recentNames_{};
+    // A name not met at this address last time: found in names_ (or added) and remembered.
+    std::string_view InternAgain(std::string_view name, RecentName& recent);
 
     void Resume(std::size_t index);
     bool Due(const Entry& entry, const Time& time, bool endOfFrame) const;

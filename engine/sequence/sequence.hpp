@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class Time;
+
 // What a suspended sequence waits for.
 enum class WaitKind {
     None,           // not started yet
@@ -37,6 +39,9 @@ class Sequence {
     struct promise_type {
         WaitState wait;
         std::exception_ptr error;
+        // The clock of the world whose scheduler runs this sequence, given at its start: a wait
+        // reads the time there instead of looking the world up.
+        const Time* clock = nullptr;
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));

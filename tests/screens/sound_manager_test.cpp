@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string_view>
+
 #include "engine/audio/audio.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -57,6 +59,25 @@ TEST_F(Sounds, AFirstRunStoresTheSwitchOnAndTheMenuMusicPlays) {
     SoundManager::PlaySound("music");  // names are exact
     SoundManager::PlaySound("Whistle");
     EXPECT_EQ(heard.played, (std::vector<std::string>{"Music", "Music"}));
+}
+
+TEST_F(Sounds, ANameIsExactlyTheTextOfTheViewItComesIn) {
+    auto game = Start();
+    heard.played.clear();
+    // Views into a longer text: only the viewed letters count, not what follows them.
+    const std::string_view text = "ToyPopBaloonPopMusicAbout";
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> played;
+    };
+    for (const auto& c :
+         {Case{text.substr(0, 6), {"ToyPop"}}, Case{text.substr(6, 9), {"BaloonPop"}},
+          Case{text.substr(6, 8), {}}, Case{text.substr(15, 5), {"Music"}},
+          Case{text.substr(15), {"MusicAbout"}}, Case{text.substr(0, 0), {}}}) {
+        heard.played.clear();
+        SoundManager::PlaySound(c.name);
+        EXPECT_EQ(heard.played, c.played) << c.name;
+    }
 }
 
 TEST_F(Sounds, SwitchingOffSilencesEveryNameUntilSwitchedOnAgainEvenAfterARestart) {

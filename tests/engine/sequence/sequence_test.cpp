@@ -359,6 +359,75 @@ TEST_F(Sequences, ASequenceMayStartItsNextRoundUnderItsOwnName) {
     EXPECT_EQ(world.scheduler().runningCount(), 0u);
 }
 
+TEST_F(Sequences, ANameIsItsTextWhereverTheTextIsKept) {
+    // One buffer that keeps its place while its text changes: each text differs from the one
+    // before only in its first, a middle or its last letter, and each is a name of its own.
+    const std::string base = "DestroyObjectAfterDelay";
+    const std::array<std::string, 3> others = {"DestroyObjectAfterDelaX", "DestroyObjectXfterDelay",
+                                               "XestroyObjectAfterDelay"};
+    auto& runner = MakeRunner("Runner");
+    runner.next = [&](Runner& self) {
+        std::string buffer;
+        buffer.reserve(64);
+        const char* const kept = buffer.data();
+        for (const auto& other : others) {
+            for (const auto* text : {&base, &other}) {
+                buffer = *text;
+                ASSERT_EQ(buffer.data(), kept);
+                self.StartCoroutine(buffer, ResumeAfterSeconds(100));
+            }
+        }
+        self.StartCoroutine("DestroyObjectAfterDelay", ResumeAfterSeconds(100));
+        buffer = "Blink";  // shorter than a word
+        self.StartCoroutine(buffer, ResumeAfterNextFrame());
+        buffer = "Blunk";
+        self.StartCoroutine(buffer, ResumeAfterNextFrame());
+        self.StartCoroutine("Blink", ResumeAfterNextFrame());
+    };
+    Frames(1);
+    const auto& scheduler = world.scheduler();
+    EXPECT_EQ(scheduler.CountRunning(runner, base), 4u) << "three from the buffer, one literal";
+    for (const auto& other : others)
+        EXPECT_EQ(scheduler.CountRunning(runner, other), 1u) << other;
+    EXPECT_EQ(scheduler.CountRunning(runner, "Blink"), 2u);
+    EXPECT_EQ(scheduler.CountRunning(runner, "Blunk"), 1u);
+    EXPECT_FALSE(scheduler.IsRunning(runner, "DestroyObjectAfterDela")) << "a shorter text";
+
+    runner.StopCoroutine(std::string(others[0]));
+    runner.StopCoroutine("Blunk");
+    EXPECT_EQ(scheduler.CountRunning(runner, base), 4u);
+    EXPECT_FALSE(scheduler.IsRunning(runner, others[0]));
+    Frames(1);
+    EXPECT_EQ(At(1), (Lines{"resumed", "resumed", "render"})) << "both Blinks, not the Blunk";
+}
+
+TEST_F(Sequences, AStopAndAStartUnderOneNameInOneFrameLeaveOnlyTheNewOne) {
+    auto& runner = MakeRunner("Runner");
+    runner.next = [this](Runner& self) { self.StartCoroutine("Blink", Ticker(&ticks[0])); };
+    Frames(2);
+    ASSERT_EQ(ticks[0].count, 1);
+    runner.next = [this](Runner& self) {
+        self.StopCoroutine("Blink");
+        self.StartCoroutine("Blink", Ticker(&ticks[1]));
+        self.StopCoroutine("Blink");
+        self.StartCoroutine("Blink", Ticker(&ticks[2]));
+        self.StartCoroutine("Blink", ResumeAfterSeconds(0.25f));
+    };
+    Frames(1);
+    EXPECT_EQ(ticks[0].count, 1) << "stopped before the sequence step of its frame";
+    EXPECT_FALSE(ticks[0].alive);
+    EXPECT_FALSE(ticks[1].alive);
+    EXPECT_EQ(ticks[2].count, 0) << "started in this frame: waits for the next";
+    EXPECT_EQ(world.scheduler().CountRunning(runner, "Blink"), 2u);
+    Frames(1);
+    EXPECT_EQ(ticks[2].count, 1);
+    EXPECT_EQ(At(3), Lines{"render"});
+    Frames(1);
+    EXPECT_EQ(ticks[2].count, 2);
+    EXPECT_EQ(At(4), (Lines{"resumed", "render"})) << "two steps of 0.125 s after its start";
+    EXPECT_EQ(world.scheduler().CountRunning(runner, "Blink"), 1u);
+}
+
 TEST_F(Sequences, InvokeCallsTheOperationAfterItsDelayUnlessDestroyedFirst) {
     struct Case {
         const char* what;

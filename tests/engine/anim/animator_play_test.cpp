@@ -1,0 +1,128 @@
+// Playing a state: again from its start while it plays, in the frame it began or later, after
+// other code moved its parts, and with new clips put in while it plays.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/animator.hpp"
+#include "engine/core/world.hpp"
+#include "engine/data/engine_types.hpp"
+#include "engine/data/loader.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace {
+
+using engine::GameObject;
+using engine::Json;
+
+// A sign whose label rises ten units and fades out over one second, or sinks without fading.
+const Json kSign = Json::parse(R"({
+  "objects": [{
+    "name": "Sign",
+    "components": [{
+      "type": "Animator", "states": ["Rise", "Sink"],
+      "clips": {
+        "Rise": {"duration": 1, "tracks": [
+          {"path": "Label", "property": "position.y", "keys": [[0, 0], [1, 10]]},
+          {"path": "Label", "property": "alpha", "keys": [[0, 1], [1, 0]]}]},
+        "Sink": {"duration": 1, "tracks": [
+          {"path": "Label", "property": "position.y", "keys": [[0, 0], [1, -10]]}]}}
+    }],
+    "children": [{"name": "Label", "components": [{"type": "Image"}]}]
+  }]
+})");
+
+struct NoRefs : engine::RefResolver {
+    GameObject* Resolve(const std::string&) const override { return nullptr; }
+};
+
+struct AnimatorPlays : ::testing::Test {
+    AnimatorPlays() {
+        static const bool registered = [] {
+            engine::RegisterEngineTypes(engine::Registry::Global());
+            return true;
+        }();
+        (void)registered;
+        engine::LoadSceneJson(world, kSign, "sign");
+        sign = world.Find("Sign");
+        label = sign ? sign->FindChild("Label") : nullptr;
+    }
+    engine::Animator& Animator() { return *sign->GetComponent<engine::Animator>(); }
+    float Rise() const { return label->localPosition().y; }
+    float Alpha() const { return label->GetComponent<engine::Image>()->color.a; }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i)
+            world.RunFrame(0.25);
+    }
+
+    engine::World world;
+    GameObject* sign = nullptr;
+    GameObject* label = nullptr;
+};
+
+TEST_F(AnimatorPlays, PlayingTheStateAgainStartsItOverWhereverItHadGot) {
+    ASSERT_NE(label, nullptr);
+    struct Case {
+        const char* what;
+        int framesBefore;  // frames the state plays before it is asked for again
+    };
+    for (const auto& c :
+         {Case{"in the frame it began", 0}, Case{"a frame later", 1}, Case{"once played out", 5}}) {
+        SCOPED_TRACE(c.what);
+        Animator().Play("Sink");  // from somewhere else each time
+        Animator().Play("Rise");
+        Frames(c.framesBefore);
+        label->setLocalPosition({3, 33, 0});  // moved by other code in between
+        Animator().Play("Rise");
+        EXPECT_EQ(Animator().state, "Rise");
+        EXPECT_EQ(Animator().normalizedTime, 0);
+        EXPECT_TRUE(Animator().playing);
+        EXPECT_FLOAT_EQ(Rise(), 0) << "the pose at the start, at once";
+        EXPECT_FLOAT_EQ(label->localPosition().x, 3) << "what no track moves stays";
+        EXPECT_FLOAT_EQ(Alpha(), 1);
+        Frames(1);
+        EXPECT_FLOAT_EQ(Animator().normalizedTime, 0.25f);
+        EXPECT_FLOAT_EQ(Rise(), 2.5f);
+        EXPECT_FLOAT_EQ(Alpha(), 0.75f);
+    }
+}
+
+TEST_F(AnimatorPlays, APlayFromAStoppedPoseOrAtALaterTimeStartsThere) {
+    ASSERT_NE(label, nullptr);
+    Animator().Play("Rise");
+    Frames(1);
+    Animator().StopPlayback();
+    Frames(1);
+    EXPECT_FLOAT_EQ(Rise(), 2.5f) << "held";
+    Animator().Play("Rise", 0, 0.5f);
+    EXPECT_FLOAT_EQ(Rise(), 5);
+    EXPECT_FLOAT_EQ(Alpha(), 0.5f);
+    Frames(1);
+    EXPECT_FLOAT_EQ(Rise(), 7.5f);
+    Animator().Play("Nowhere");
+    EXPECT_EQ(Animator().state, "Rise") << "a state it does not have changes nothing";
+    Frames(1);
+    EXPECT_FLOAT_EQ(Rise(), 10);
+}
+
+TEST_F(AnimatorPlays, ClipsPutInWhileAStatePlaysTakeOverFromTheNextFrame) {
+    ASSERT_NE(label, nullptr);
+    Animator().Play("Rise");
+    Frames(1);
+    ASSERT_FLOAT_EQ(Rise(), 2.5f);
+    // New data for the same state names, the way the runner's `set` gives it.
+    const auto* clips = engine::Registry::Global().Find("Animator")->field("clips");
+    clips->load(Animator(), Json::parse(R"({"Rise": {"duration": 1, "tracks": [
+                    {"path": "Label", "property": "position.y", "keys": [[0, 0], [1, -20]]}]}})"),
+                NoRefs{});
+    Frames(1);
+    EXPECT_FLOAT_EQ(Rise(), -10) << "the rise now sinks, halfway through";
+    EXPECT_FLOAT_EQ(Alpha(), 0.75f) << "the new clip has no fade: the last one stays";
+    Animator().Play("Sink");
+    Frames(1);
+    EXPECT_FLOAT_EQ(Rise(), -10) << "a state the new clips lack plays no pose";
+    EXPECT_EQ(Animator().state, "Sink");
+}
+
+}  // namespace
