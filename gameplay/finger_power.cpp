@@ -86,7 +86,7 @@ void FingerPower::Click(Vec3 clickPosition) {
         ~Touching() {
             self.touching_ = self.blasted_ = false;
             self.removalsThisTouch_.Clear();
-            self.fallsThisTouch_.Clear();
+            self.toyStepsThisTouch_.Clear();
         }
     } touching(*this);
     const LevelManager::ScoreLabelHold hold(Controller());
@@ -182,32 +182,27 @@ namespace {
 
 constexpr std::string_view kFalling = "FallingObjectActive";
 
-// Standing at the start of its fall, as a Play of it leaves an animator.
-bool AtTheStartOfItsFall(const engine::Animator& animator) {
-    return animator.playing && animator.normalizedTime == 0 && animator.state == kFalling;
-}
-
 }  // namespace
 
 void FingerPower::ToyStep(GameObject& root, Baloon* baloon) {
+    // Nothing in a touch changes what this step sets but the step itself: taken again for a toy
+    // that a later bomb of the touch reaches, it would only set the same again.
+    if (blasted_ && toyStepsThisTouch_.Contains(root.id())) return;
     if (root.childCount() < 3) return;
     auto* toy = root.child(2);
     if (!baloon) return;
     if (auto* animator = AnimatorOf(toy)) {
         baloon->movingSpeed = 0;
-        // Nothing in a touch moves a toy's parts or its animation but this step.
-        if (blasted_ && AtTheStartOfItsFall(*animator) && fallsThisTouch_.Contains(toy->id()))
-            return;
         animator->Play(kFalling, 0, 0);
         // An animator without the state says so at every Play: that one is asked every time.
-        if (blasted_ && AtTheStartOfItsFall(*animator) &&
-            (animator->states.empty() || animator->HasState(kFalling)))
-            fallsThisTouch_.Insert(toy->id());
+        if (blasted_ && (animator->states.empty() || animator->HasState(kFalling)))
+            toyStepsThisTouch_.Insert(root.id());
         return;
     }
     baloon->movingSpeed = Controller()->fallingSpeed;
     auto* picture = toy->child(0) ? toy->child(0)->GetComponent<engine::Image>() : nullptr;
     if (picture) picture->color = engine::Color{1, 1, 1, 1};
+    if (blasted_) toyStepsThisTouch_.Insert(root.id());
 }
 
 void FingerPower::StartDoublePoints(GameObject&) {
@@ -472,12 +467,15 @@ void FingerPower::BombChain(GameObject& bomb) {
     blasted_ = touching_;
 
     // Every balloon and toy once, in holder and sibling order, with its place.
+    // The places for the grid are listed alongside; a bomb that goes off stays out of it.
     blastCandidates_.clear();
+    blastPlaces_.clear();
     std::size_t baloonCount = 0;
     for (auto* holder : {baloons, toys}) {
         for (auto* t = holder->firstChild(); t; t = t->nextSibling()) {
             const auto& p = t->localPosition();
-            blastCandidates_.push_back({t, nullptr, p.x, p.y, t == &bomb});
+            blastCandidates_.push_back({t, nullptr, p.x, p.y});
+            blastPlaces_.push_back({p.x, p.y, t != &bomb});
         }
         if (holder == baloons) baloonCount = blastCandidates_.size();
     }
@@ -492,15 +490,12 @@ void FingerPower::BombChain(GameObject& bomb) {
         auto* b = c.baloon = BaloonOf(*c.object);
         if (b && b->baloonType == kBomb && WithinReach(c.x, c.y, bombX, bombY)) {
             listOfBombs.push_back(c.object->ref());
-            c.listed = true;
+            blastPlaces_[i].present = false;
         }
     }
 
     // Everything within reach of any of them, each once, in the order found: for each bomb in
     // turn, what it reaches that no bomb before it did, in holder and sibling order.
-    blastPlaces_.clear();
-    for (const auto& c : blastCandidates_)
-        blastPlaces_.push_back({c.x, c.y, !c.listed});
     reach_.Build(std::move(blastPlaces_), kBlastRadius);  // hands back its last storage
     reached_.clear();
     const auto within = [](float ax, float ay, float bx, float by) {

@@ -85,7 +85,6 @@ class FingerPower : public engine::Component {
         engine::GameObject* object;
         Baloon* baloon;  // once looked up
         float x, y;
-        bool listed;  // a bomb that goes off, or already reached
     };
     std::vector<BlastCandidate> blastCandidates_;  // reused between blasts
     std::vector<ReachGrid::Place> blastPlaces_;
@@ -99,9 +98,10 @@ class FingerPower : public engine::Component {
     bool touching_ = false;
     bool blasted_ = false;
     SerialSet removalsThisTouch_;
-    // Likewise the toys whose fall the touch has started: another bomb reaching one again would
-    // play the same state from its start on the pose the first left, so it is not played again.
-    SerialSet fallsThisTouch_;
+    // Likewise the toys whose step the touch has taken: another bomb reaching one again would
+    // set the same speed and colour, or play the same state from its start on the pose the first
+    // Play left, so the step is not taken again.
+    SerialSet toyStepsThisTouch_;
 };
 
 // The handler of finger `Index`.
