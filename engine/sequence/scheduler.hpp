@@ -21,7 +21,9 @@ class Time;
 // when it is not on the call stack, so a sequence may stop itself or the one that started it.
 class Scheduler {
   public:
-    Scheduler() = default;
+    // A bomb's blast starts a few hundred sequences in one frame: room for them is made once, not
+    // by doubling the list while the frame runs.
+    Scheduler() { entries_.reserve(kEntriesReserved); }
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
@@ -44,6 +46,7 @@ class Scheduler {
     void ResumeEndOfFrame(const Time& time);
 
   private:
+    static constexpr std::size_t kEntriesReserved = 512;
     struct Entry {
         Sequence::Handle handle;
         Component* owner;
