@@ -32,16 +32,13 @@ engine::AudioSource* SoundManager::SourceFor(std::string_view name) const {
     // One table for every manager, made once: each comparison starts with the lengths, and a pop
     // asks for its sound every time.
     using Slot = engine::Ref<engine::AudioSource> SoundManager::*;
+    // The sounds of a pop come first.
     static constexpr std::pair<std::string_view, Slot> table[] = {
-        {"Music", &SoundManager::menuMusic},
-        {"MusicAbout", &SoundManager::menuAbout},
-        {"ButtonClick", &SoundManager::buttonClick},
-        {"PopupArrive", &SoundManager::popupArrive},
-        {"BombSound", &SoundManager::bombSound},
-        {"MinusSec", &SoundManager::minusSec},
-        {"PlusSec", &SoundManager::plusSec},
-        {"BaloonPop", &SoundManager::baloonPop},
-        {"ToyPop", &SoundManager::toyPop}};
+        {"BaloonPop", &SoundManager::baloonPop},     {"ToyPop", &SoundManager::toyPop},
+        {"BombSound", &SoundManager::bombSound},     {"PlusSec", &SoundManager::plusSec},
+        {"MinusSec", &SoundManager::minusSec},       {"ButtonClick", &SoundManager::buttonClick},
+        {"PopupArrive", &SoundManager::popupArrive}, {"Music", &SoundManager::menuMusic},
+        {"MusicAbout", &SoundManager::menuAbout}};
     for (const auto& [key, slot] : table) {
         if (name == key) return (this->*slot).get();
     }

@@ -27,6 +27,12 @@ float Sample(const std::vector<std::pair<float, float>>& keys, float t) {
 
 void Animator::Awake() {
     BindTracks();
+    // Room for the longest state name at once: a pooled text's first Play in a busy frame then
+    // writes its state in place instead of asking the heap.
+    std::size_t longest = state.size();
+    for (const auto& name : states)
+        longest = std::max(longest, name.size());
+    state.reserve(longest);
 }
 
 // Finds, on this copy of the tree, the object each track of every clip moves.

@@ -11,15 +11,27 @@ namespace engine {
 
 namespace {
 
-bool Covers(const GameObject& object, Vec2 world) {
+// The half extents and centre of an object's rectangle in world units; false when it has none.
+bool AreaOf(const GameObject& object, Vec3& centre, float& halfWidth, float& halfHeight) {
     auto* rect = object.GetComponent<RectTransform>();
     if (!rect) return false;
-    const Vec3 centre = object.position();
+    centre = object.position();
     const Vec3 scale = object.lossyScale();
-    const float halfWidth = std::fabs(rect->size.x * scale.x) * 0.5f;
-    const float halfHeight = std::fabs(rect->size.y * scale.y) * 0.5f;
-    return std::fabs(world.x - centre.x) <= halfWidth &&
-           std::fabs(world.y - centre.y) <= halfHeight;
+    halfWidth = std::fabs(rect->size.x * scale.x) * 0.5f;
+    halfHeight = std::fabs(rect->size.y * scale.y) * 0.5f;
+    return true;
+}
+
+bool Within(Vec2 world, float x, float y, float halfWidth, float halfHeight) {
+    return std::fabs(world.x - x) <= halfWidth && std::fabs(world.y - y) <= halfHeight;
+}
+
+bool Covers(const GameObject& object, Vec2 world) {
+    Vec3 centre;
+    float halfWidth = 0;
+    float halfHeight = 0;
+    return AreaOf(object, centre, halfWidth, halfHeight) &&
+           Within(world, centre.x, centre.y, halfWidth, halfHeight);
 }
 
 // Whether the object takes the pointer: a picture that is a raycast target, or a canvas group that
@@ -40,19 +52,39 @@ bool TakesPointer(const GameObject& object) {
 
 }  // namespace
 
+void UiPointer::Look(World& world, QuickLook& look) {
+    look.camera = Camera::main();
+    look.areas.clear();
+    if (!look.camera) return;
+    for (auto* button : Button::Live()) {
+        // The place first: it is cheaper than asking every canvas group above the button.
+        Vec3 centre;
+        float halfWidth = 0;
+        float halfHeight = 0;
+        if (&button->gameObject().world() == &world && button->interactable &&
+            button->isActiveAndEnabled() &&
+            AreaOf(button->gameObject(), centre, halfWidth, halfHeight))
+            look.areas.push_back({button, centre.x, centre.y, halfWidth, halfHeight});
+    }
+}
+
 Button* UiPointer::ButtonAt(World& world, Vec2 screen) {
-    auto* camera = Camera::main();
+    QuickLook look;
+    Look(world, look);
+    return ButtonAt(world, screen, look);
+}
+
+Button* UiPointer::ButtonAt(World& world, Vec2 screen, const QuickLook& look) {
+    auto* camera = look.camera;
     if (!camera) return nullptr;
     const Vec3 world3 = camera->ScreenToWorldPoint({screen.x, screen.y, 0});
     const Vec2 point{world3.x, world3.y};
     // Most touches land on the play field: look at the buttons first, and at the rest of the
     // scene only when one is under the finger.
     bool any = false;
-    for (auto* button : Button::Live()) {
-        // The place first: it is cheaper than asking every canvas group above the button.
-        if (&button->gameObject().world() == &world && button->interactable &&
-            button->isActiveAndEnabled() && Covers(button->gameObject(), point) &&
-            button->IsInteractable()) {
+    for (const auto& area : look.areas) {
+        if (Within(point, area.x, area.y, area.halfWidth, area.halfHeight) &&
+            area.button->IsInteractable()) {
             any = true;
             break;
         }
@@ -84,6 +116,12 @@ Button* UiPointer::ButtonAt(World& world, Vec2 screen) {
 
 void UiPointer::Step(World& world) {
     const auto& input = world.input();
+    bool looked = false;  // look_ holds this step's quick look
+    auto quickLook = [&]() -> const QuickLook& {
+        if (!looked) Look(world, look_);
+        looked = true;
+        return look_;
+    };
     for (int i = 0; i < Input::kMaxTouches; ++i) {
         const auto* touch = input.GetTouch(i);
         auto& held = held_[static_cast<std::size_t>(i)];
@@ -92,7 +130,7 @@ void UiPointer::Step(World& world) {
             continue;
         }
         if (touch->phase == TouchPhase::Began) {
-            auto* button = ButtonAt(world, touch->position);
+            auto* button = ButtonAt(world, touch->position, quickLook());
             held = button ? ObjectRef(&button->gameObject()) : ObjectRef();
             if (button) UiSelection::Select(&button->gameObject());
         } else if (touch->phase == TouchPhase::Ended) {
@@ -100,8 +138,11 @@ void UiPointer::Step(World& world) {
             held = ObjectRef();
             if (!object) continue;
             if (UiSelection::Selected() == object) UiSelection::Select(nullptr);
-            auto* button = ButtonAt(world, touch->position);
-            if (button && &button->gameObject() == object) button->Press();
+            auto* button = ButtonAt(world, touch->position, quickLook());
+            if (button && &button->gameObject() == object) {
+                button->Press();
+                looked = false;  // the press may have changed anything
+            }
         }
     }
 }

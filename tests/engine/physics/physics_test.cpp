@@ -1,7 +1,9 @@
 // Point queries (what a finger touches) and trigger zones (what leaves the screen).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -337,6 +339,153 @@ TEST_F(Physics, HitOrderFollowsTheHierarchyThroughMovesCopiesAndDestroys) {
             << "after change " << change << " at step " << step;
         ASSERT_EQ(CountsWrong(world.sceneRoot()), "") << "after change " << change;
     }
+}
+
+TEST_F(Physics, CollidersFollowTheirObjectsThroughMovesReparentsAndActivations) {
+    // Seeded frames of moves, scalings, reparenting (keeping the world place or not), copies
+    // under the scene's end and under other objects, objects kept across loads, activations and
+    // destroys, a few at a time, in a tree of shapes large enough to cover the origin wherever
+    // they go. After each frame every live collider sits where its object's own transform puts
+    // it (moved ancestors included), one under an inactive object keeps the shape it had, and
+    // the hits come in drawing order: the scene's, then the kept objects'.
+    std::mt19937 rng(11);
+    auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    auto number = [&](float low, float high) {
+        return low + (high - low) * static_cast<float>(rng() % 1000) / 1000.0f;
+    };
+    auto place = [&] { return Vec3{number(-4, 4), number(-4, 4), 0}; };
+    auto scale = [&] {
+        return Vec3{number(0.5f, 2) * (pick(4) == 0 ? -1 : 1), number(0.5f, 2), 1};
+    };
+    auto shape = [&](GameObject& o) {
+        auto* box = o.AddComponent<BoxCollider2D>();
+        box->size = {1000, 1000};
+        box->offset = {number(-1, 1), number(-1, 1)};
+    };
+    auto* balloon = world.CreateObject("Balloon", &world.templateRoot());
+    shape(*world.CreateObject("Body", balloon));
+    std::vector<GameObject*> objects;
+    int made = 0;
+    auto make = [&](GameObject* parent) {
+        auto* o = world.CreateObject("O" + std::to_string(made++), parent);
+        o->setLocalPosition(place());
+        objects.push_back(o);
+        return o;
+    };
+    for (int i = 0; i < 16; ++i) {
+        auto* o = make(objects.empty() || pick(3) == 0 ? nullptr : objects[pick(objects.size())]);
+        if (pick(2) == 0) shape(*o);
+    }
+    auto adopt = [&](GameObject* copy) {
+        std::vector<GameObject*> stack{copy};
+        while (!stack.empty()) {
+            auto* o = stack.back();
+            stack.pop_back();
+            objects.push_back(o);
+            for (auto* c = o->firstChild(); c; c = c->nextSibling())
+                stack.push_back(c);
+        }
+    };
+    const std::vector<std::function<void(GameObject&)>> changes = {
+        [&](GameObject& o) { o.setLocalPosition(place()); },
+        [&](GameObject& o) { o.setLocalPosition(place()); },
+        [&](GameObject& o) { o.setLocalScale(scale()); },
+        [&](GameObject& o) { o.setPosition(place()); },
+        [&](GameObject& o) {
+            o.SetParent(pick(4) == 0 ? nullptr : objects[pick(objects.size())], pick(2) == 0);
+        },
+        [&](GameObject& o) { o.SetActive(!o.activeSelf()); },
+        [&](GameObject& o) { o.SetAsFirstSibling(); },
+        [&](GameObject&) { adopt(world.Instantiate(*balloon, place())); },
+        [&](GameObject& o) { adopt(world.Instantiate(o, o.parent())); },
+        [&](GameObject& o) { world.DontDestroyOnLoad(&o); },
+        [&](GameObject& o) { shape(o); },
+        [&](GameObject& o) {
+            if (auto* c = o.GetComponent<Collider2D>()) world.Destroy(c);
+        },
+        [&](GameObject& o) { make(&o); },
+        [&](GameObject& o) {
+            world.Destroy(&o);
+            std::erase_if(objects, [&o](GameObject* x) { return x == &o || x->IsChildOf(&o); });
+        },
+    };
+    std::map<std::uint64_t, engine::Bounds2D> lastShapes;  // by collider serial
+    for (int step = 0; step < 400; ++step) {
+        const std::size_t count = 1 + pick(3);
+        std::string done;
+        for (std::size_t k = 0; k < count && !objects.empty(); ++k) {
+            const std::size_t change = pick(changes.size());
+            done += " " + std::to_string(change);
+            changes[change](*objects[pick(objects.size())]);
+        }
+        if (objects.empty()) make(nullptr);
+        world.RunFrame(kStep);
+
+        std::vector<const GameObject*> order;
+        DrawingOrder(world.sceneRoot(), order);
+        DrawingOrder(world.keptRoot(), order);
+        std::vector<const Collider2D*> expected;
+        for (auto at = order.rbegin(); at != order.rend(); ++at) {
+            const Vec3 at3 = (*at)->position(), s = (*at)->lossyScale();
+            for (const auto& c : (*at)->components()) {
+                auto* box = engine::ComponentCast<BoxCollider2D>(c.get());
+                if (!box || box->destroyed()) continue;
+                expected.push_back(box);
+                const float cx = at3.x + box->offset.x * s.x, cy = at3.y + box->offset.y * s.y;
+                const float hx = std::fabs(box->size.x * s.x) / 2,
+                            hy = std::fabs(box->size.y * s.y) / 2;
+                const auto b = box->bounds();
+                const float tolerance = 0.01f;
+                ASSERT_NEAR(b.minX, cx - hx, tolerance) << (*at)->name() << " after" << done;
+                ASSERT_NEAR(b.maxX, cx + hx, tolerance) << (*at)->name() << " after" << done;
+                ASSERT_NEAR(b.minY, cy - hy, tolerance) << (*at)->name() << " after" << done;
+                ASSERT_NEAR(b.maxY, cy + hy, tolerance) << (*at)->name() << " after" << done;
+            }
+        }
+        const auto hits = world.physics().OverlapPointAll({0, 0});
+        ASSERT_EQ(std::vector<const Collider2D*>(hits.begin(), hits.end()), expected)
+            << "after" << done << " at step " << step;
+
+        std::map<std::uint64_t, engine::Bounds2D> shapes;
+        for (const auto* o : objects) {
+            for (const auto& c : o->components()) {
+                auto* box = engine::ComponentCast<BoxCollider2D>(c.get());
+                if (!box || box->destroyed()) continue;
+                const auto b = box->bounds();
+                shapes[box->serial()] = b;
+                const auto last = lastShapes.find(box->serial());
+                if (o->activeInHierarchy() || last == lastShapes.end()) continue;
+                const auto& was = last->second;
+                ASSERT_TRUE(b.minX == was.minX && b.minY == was.minY && b.maxX == was.maxX &&
+                            b.maxY == was.maxY)
+                    << o->name() << " moved while inactive, after" << done;
+            }
+        }
+        lastShapes.swap(shapes);
+    }
+}
+
+TEST_F(Physics, ASubtreeThatGrewAtTheEndMovesOutWithItsChildren) {
+    // New shapes under the last object of the scene join the step's list at its end, inside the
+    // subtrees of everything above them; moving that branch away, then moving it, must carry the
+    // new shapes along.
+    auto* top = Boxed(world, "Top", {0, 0, 0});
+    auto* branch = Boxed(world, "Branch", {1, 0, 0}, top);
+    world.RunFrame(kStep);
+    auto* leaf = Boxed(world, "Leaf", {0, 1, 0}, branch);
+    world.RunFrame(kStep);
+    EXPECT_EQ(HitNames(world, {1, 1}), (std::vector<std::string>{"Leaf"}));
+    branch->SetParent(nullptr);
+    world.RunFrame(kStep);
+    branch->setLocalPosition({3, 0, 0});
+    world.RunFrame(kStep);
+    EXPECT_EQ(HitNames(world, {3, 1}), (std::vector<std::string>{"Leaf"}));
+    EXPECT_EQ(HitNames(world, {1, 1}), (std::vector<std::string>{}));
+    world.Destroy(leaf);
+    world.RunFrame(kStep);
+    world.RunFrame(kStep);
+    EXPECT_EQ(HitNames(world, {3, 1}), (std::vector<std::string>{}));
+    EXPECT_EQ(HitNames(world, {3, 0}), (std::vector<std::string>{"Branch"}));
 }
 
 TEST_F(Physics, TriggerEnterFiresOnceOnEntryForBothSides) {
