@@ -35,8 +35,11 @@ TEST(SerialSet, TakesEachSerialOnceAcrossGrowthAndAfterBeingEmptied) {
                 expected.insert(serial);
             }
             EXPECT_EQ(set.size(), expected.size());
+            EXPECT_TRUE(set.Contains(c.first + (c.count - 1) * c.step));
+            EXPECT_FALSE(set.Contains(c.first + c.count * c.step));
             set.Clear();
             EXPECT_EQ(set.size(), 0u);
+            EXPECT_FALSE(set.Contains(c.first));
         }
     }
 }
