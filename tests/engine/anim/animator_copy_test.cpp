@@ -2,59 +2,20 @@
 // own parts, plays on its own clock, and outlives the others.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/anim/animator.hpp"
-#include "engine/core/world.hpp"
-#include "engine/data/engine_types.hpp"
-#include "engine/data/loader.hpp"
-#include "engine/data/registry.hpp"
 #include "engine/ui/ui.hpp"
+#include "sign_world.hpp"
 
 namespace {
 
 using engine::GameObject;
 using engine::Json;
+using sign_world::NoRefs;
 
-// A sign whose label rises ten units and fades out over one second.
-const Json kSign = Json::parse(R"({
-  "objects": [{
-    "name": "Sign",
-    "components": [{
-      "type": "Animator", "states": ["Rise"],
-      "clips": {"Rise": {"duration": 1, "tracks": [
-        {"path": "Label", "property": "position.y", "keys": [[0, 0], [1, 10]]},
-        {"path": "Label", "property": "alpha", "keys": [[0, 1], [1, 0]]}]}}
-    }],
-    "children": [{"name": "Label", "components": [{"type": "Image"}]}]
-  }]
-})");
-
-// Clip data holds no references.
-struct NoRefs : engine::RefResolver {
-    GameObject* Resolve(const std::string&) const override { return nullptr; }
-};
-
-struct AnimatorCopies : ::testing::Test {
-    AnimatorCopies() {
-        static const bool registered = [] {
-            engine::RegisterEngineTypes(engine::Registry::Global());
-            return true;
-        }();
-        (void)registered;
-        engine::LoadSceneJson(world, kSign, "sign");
-        sign = world.Find("Sign");
-    }
-    static engine::Animator& AnimatorOf(GameObject* o) {
-        return *o->GetComponent<engine::Animator>();
-    }
+struct AnimatorCopies : sign_world::SignWorld {
     static float Rise(GameObject* o) { return o->FindChild("Label")->localPosition().y; }
     static float Alpha(GameObject* o) {
         return o->FindChild("Label")->GetComponent<engine::Image>()->color.a;
     }
-
-    engine::World world;
-    GameObject* sign = nullptr;
 };
 
 TEST_F(AnimatorCopies, EachCopyMovesItsOwnPartsOnItsOwnClock) {

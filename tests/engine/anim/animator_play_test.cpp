@@ -2,53 +2,18 @@
 // other code moved its parts, and with new clips put in while it plays.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/anim/animator.hpp"
-#include "engine/core/world.hpp"
-#include "engine/data/engine_types.hpp"
-#include "engine/data/loader.hpp"
-#include "engine/data/registry.hpp"
 #include "engine/ui/ui.hpp"
+#include "sign_world.hpp"
 
 namespace {
 
 using engine::GameObject;
 using engine::Json;
+using sign_world::NoRefs;
 
-// A sign whose label rises ten units and fades out over one second, or sinks without fading.
-const Json kSign = Json::parse(R"({
-  "objects": [{
-    "name": "Sign",
-    "components": [{
-      "type": "Animator", "states": ["Rise", "Sink"],
-      "clips": {
-        "Rise": {"duration": 1, "tracks": [
-          {"path": "Label", "property": "position.y", "keys": [[0, 0], [1, 10]]},
-          {"path": "Label", "property": "alpha", "keys": [[0, 1], [1, 0]]}]},
-        "Sink": {"duration": 1, "tracks": [
-          {"path": "Label", "property": "position.y", "keys": [[0, 0], [1, -10]]}]}}
-    }],
-    "children": [{"name": "Label", "components": [{"type": "Image"}]}]
-  }]
-})");
-
-struct NoRefs : engine::RefResolver {
-    GameObject* Resolve(const std::string&) const override { return nullptr; }
-};
-
-struct AnimatorPlays : ::testing::Test {
-    AnimatorPlays() {
-        static const bool registered = [] {
-            engine::RegisterEngineTypes(engine::Registry::Global());
-            return true;
-        }();
-        (void)registered;
-        engine::LoadSceneJson(world, kSign, "sign");
-        sign = world.Find("Sign");
-        label = sign ? sign->FindChild("Label") : nullptr;
-    }
-    engine::Animator& Animator() { return *sign->GetComponent<engine::Animator>(); }
+struct AnimatorPlays : sign_world::SignWorld {
+    AnimatorPlays() { label = sign ? sign->FindChild("Label") : nullptr; }
+    engine::Animator& Animator() { return AnimatorOf(sign); }
     float Rise() const { return label->localPosition().y; }
     float Alpha() const { return label->GetComponent<engine::Image>()->color.a; }
     void Frames(int count) {
@@ -56,8 +21,6 @@ struct AnimatorPlays : ::testing::Test {
             world.RunFrame(0.25);
     }
 
-    engine::World world;
-    GameObject* sign = nullptr;
     GameObject* label = nullptr;
 };
 
