@@ -102,21 +102,19 @@ class LevelManager : public engine::Component {
     // A blast asks thousands of times in one touch, mostly of a pool it already found full: that
     // answer is given here, without a call.
     void PlayParticleOnPosition(engine::Vec3 position) {
-        if (!SeenFull(kBurstPool, baloonParticlesPool)) PlayFromPool(kBurstPool, position, 0);
+        Request(kBurstPool, baloonParticlesPool, position, 0);
     }
     void PlayBombParticleOnPosition(engine::Vec3 position) {
-        if (!SeenFull(kBombBurstPool, bombParticlesPool)) PlayFromPool(kBombBurstPool, position, 0);
+        Request(kBombBurstPool, bombParticlesPool, position, 0);
     }
     void PlayAddTimeOnPosition(engine::Vec3 position) {
-        if (!SeenFull(kAddTimePool, addTimeAnimationsPool)) PlayFromPool(kAddTimePool, position, 0);
+        Request(kAddTimePool, addTimeAnimationsPool, position, 0);
     }
     void PlayLoseTimeOnPosition(engine::Vec3 position) {
-        if (!SeenFull(kLoseTimePool, loseTimeAnimationsPool))
-            PlayFromPool(kLoseTimePool, position, 0);
+        Request(kLoseTimePool, loseTimeAnimationsPool, position, 0);
     }
     void PlayAddPointOnPosition(engine::Vec3 position, int points) {
-        if (!SeenFull(kPointsPool, addPointsAnimationsPool))
-            PlayFromPool(kPointsPool, position, points);
+        Request(kPointsPool, addPointsAnimationsPool, position, points);
     }
 
   private:
@@ -144,6 +142,10 @@ class LevelManager : public engine::Component {
                scan.idleTurns == BaloonParticle::idleTurns() &&
                scan.fieldWrites == engine::FieldInfo::writes() &&
                pooledElements_[pool].size() == elements.size();
+    }
+    void Request(Pool pool, const std::vector<engine::ObjectRef>& elements,
+                 const engine::Vec3& position, int points) {
+        if (!SeenFull(pool, elements)) PlayFromPool(pool, position, points);
     }
     void PlayFromPool(Pool pool, const engine::Vec3& position, int points);
     BaloonParticle* TakeIdle(Pool pool, const engine::Vec3& position);
