@@ -325,7 +325,9 @@ void PhysicsWorld::OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& h
 
 void PhysicsWorld::OverlapPointAll(Vec2 point, std::vector<Collider2D*>& hits) const {
     OverlapPointUnordered(point, hits);
-    std::stable_sort(hits.begin(), hits.end(), [this](const Collider2D* a, const Collider2D* b) {
+    // Serials are never shared, so the order is total and a plain sort gives the one answer; it
+    // also needs no scratch memory, where a stable sort would ask the heap on every touch.
+    std::sort(hits.begin(), hits.end(), [this](const Collider2D* a, const Collider2D* b) {
         const int orderA = DrawOrderAt(*a), orderB = DrawOrderAt(*b);
         if (orderA != orderB) return orderA > orderB;
         return a->serial() < b->serial();
