@@ -77,6 +77,11 @@ void Baloon::AttachRandomToy() {
     auto* copy = self.world().Instantiate(*toy, &self);
     copy->setLocalScale({1, 1, 1});
     copy->setLocalPosition({0, 0, 0});
+    // What the toy's fall and its removal out of view will read, found while the balloon is made
+    // rather than in the frame of a blast.
+    toyAnimator.Of(copy);
+    toyCollider.Of(copy);
+    toyPicture.Of(copy->firstChild());
 }
 
 void Baloon::LateUpdate() {
@@ -98,8 +103,8 @@ void Baloon::RemoveIfStrandedOutOfView() {
     if (!camera) return;
     for (auto* part = self.firstChild(); part; part = part->nextSibling()) {
         if (!part->CompareTag("PointToy")) continue;
-        auto* animator = part->GetComponent<engine::Animator>();
-        auto* collider = part->GetComponent<engine::Collider2D>();
+        auto* animator = toyAnimator.Of(part);
+        auto* collider = toyCollider.Of(part);
         if (!collider || (animator && !animator->AtRest())) return;
         const engine::Vec3 eye = camera->gameObject().position();
         const float halfHeight = camera->orthographicSize;

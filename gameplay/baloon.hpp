@@ -2,10 +2,13 @@
 
 #include "engine/core/component.hpp"
 #include "engine/physics/physics.hpp"
+#include "gameplay/known_component.hpp"
 
 namespace engine {
+class Animator;
+class Image;
 class Registry;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -28,6 +31,12 @@ class Baloon : public engine::Component {
     float movingSpeed = 0;
     engine::ObjectRef particleHolder;
     int baloonType = kPlain;
+
+    // The toy's parts that its fall and its removal out of view read, found once per toy. Not
+    // data: a copy finds its own again.
+    KnownComponent<engine::Animator> toyAnimator;
+    KnownComponent<engine::Collider2D> toyCollider;
+    KnownComponent<engine::Image> toyPicture;  // on the toy's first part
 
     void Awake() override;
     void LateUpdate() override;

@@ -8,15 +8,20 @@
 
 namespace game {
 
-namespace {
-
-// The text animations live on the element's child 0.
-engine::Animator* TextAnimator(engine::GameObject& element) {
-    auto* holder = element.child(0);
-    return holder ? holder->GetComponent<engine::Animator>() : nullptr;
+void BaloonParticle::Awake() {
+    BecomeIdle();
+    // Looked up while the pool is made, so that the first request in a busy frame finds them at
+    // hand.
+    burst_.Of(&gameObject());
+    auto* holder = gameObject().firstChild();
+    textAnimation_.Of(holder);
+    label_.Of(holder ? holder->firstChild() : nullptr);
 }
 
-}  // namespace
+// The text animations live on the element's child 0.
+engine::Animator* BaloonParticle::TextAnimator() {
+    return textAnimation_.Of(gameObject().firstChild());
+}
 
 void BaloonParticle::PlayBaloonParticle() {
     StartCoroutine("Burst", Burst());
@@ -35,17 +40,17 @@ void BaloonParticle::PlayAddPointAnimation(int points) {
 // element fewer, and nothing else is disturbed.
 engine::Sequence BaloonParticle::Burst() {
     active = true;
-    auto* particles = gameObject().GetComponent<engine::ParticleSystem>();
+    auto* particles = burst_.Of(&gameObject());
     if (!particles) co_return;
     particles->Play();
     co_await engine::WaitForSeconds(kBurstSeconds);
-    if (auto* still = gameObject().GetComponent<engine::ParticleSystem>()) still->Stop();
+    if (auto* still = burst_.Of(&gameObject())) still->Stop();
     BecomeIdle();
 }
 
 engine::Sequence BaloonParticle::TimeText() {
     active = true;
-    auto* animator = TextAnimator(gameObject());
+    auto* animator = TextAnimator();
     if (!animator) co_return;
     animator->Play("TextAnimationActive", 0, 0);
     co_await engine::WaitForSeconds(kTextSeconds);
@@ -54,10 +59,9 @@ engine::Sequence BaloonParticle::TimeText() {
 
 engine::Sequence BaloonParticle::PointsText(int points) {
     active = true;
-    auto* holder = gameObject().child(0);
-    auto* label =
-        holder && holder->child(0) ? holder->child(0)->GetComponent<engine::Text>() : nullptr;
-    auto* animator = TextAnimator(gameObject());
+    auto* holder = gameObject().firstChild();
+    auto* label = label_.Of(holder ? holder->firstChild() : nullptr);
+    auto* animator = TextAnimator();
     if (!label || !animator) co_return;
     // Written in place: the label keeps its storage from one text to the next.
     char digits[16] = {'+'};

@@ -4,10 +4,14 @@
 
 #include "engine/core/component.hpp"
 #include "engine/sequence/sequence.hpp"
+#include "gameplay/known_component.hpp"
 
 namespace engine {
+class Animator;
+class ParticleSystem;
 class Registry;
-}
+class Text;
+}  // namespace engine
 
 namespace game {
 
@@ -17,7 +21,7 @@ class BaloonParticle : public engine::Component {
   public:
     bool active = false;
 
-    void Awake() override { BecomeIdle(); }
+    void Awake() override;
 
     void PlayBaloonParticle();
     void PlayAddTimeAnimation();
@@ -37,6 +41,13 @@ class BaloonParticle : public engine::Component {
         ++idleTurns_;
     }
     static inline std::uint64_t idleTurns_ = 0;
+
+    // The parts a request plays, found once: the burst on the element itself, the text's
+    // animation on its child 0 and the label on that one's child 0.
+    KnownComponent<engine::ParticleSystem> burst_;
+    KnownComponent<engine::Animator> textAnimation_;
+    KnownComponent<engine::Text> label_;
+    engine::Animator* TextAnimator();
 
     engine::Sequence Burst();
     engine::Sequence TimeText();

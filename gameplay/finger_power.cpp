@@ -36,6 +36,15 @@ engine::Animator* AnimatorOf(const GameObject* object) {
     return object ? object->GetComponent<engine::Animator>() : nullptr;
 }
 
+// Child `index` of a balloon's root, as `child` answers it; the first and the last are at hand
+// without walking the parts in between (a toy is the last of three once its balloon has taken
+// its shape).
+GameObject* PartAt(const GameObject& root, int index) {
+    if (index == 0) return root.firstChild();
+    if (index == root.childCount() - 1) return root.lastChild();
+    return root.child(index);
+}
+
 // The part of a popped balloon that its inner-balloon release works on: the first child that is
 // not the body. The body's removal (0.1 s) and the release (0.17 s) can come due in one long
 // frame, and then either may resume first: the body may still be child 0, due for removal or not.
@@ -189,9 +198,9 @@ void FingerPower::ToyStep(GameObject& root, Baloon* baloon) {
     // that a later bomb of the touch reaches, it would only set the same again.
     if (blasted_ && toyStepsThisTouch_.Contains(root.id())) return;
     if (root.childCount() < 3) return;
-    auto* toy = root.child(2);
+    auto* toy = PartAt(root, 2);
     if (!baloon) return;
-    if (auto* animator = AnimatorOf(toy)) {
+    if (auto* animator = baloon->toyAnimator.Of(toy)) {
         baloon->movingSpeed = 0;
         animator->Play(kFalling, 0, 0);
         // An animator without the state says so at every Play: that one is asked every time.
@@ -200,7 +209,7 @@ void FingerPower::ToyStep(GameObject& root, Baloon* baloon) {
         return;
     }
     baloon->movingSpeed = Controller()->fallingSpeed;
-    auto* picture = toy->child(0) ? toy->child(0)->GetComponent<engine::Image>() : nullptr;
+    auto* picture = baloon->toyPicture.Of(toy->firstChild());
     if (picture) picture->color = engine::Color{1, 1, 1, 1};
     if (blasted_) toyStepsThisTouch_.Insert(root.id());
 }
@@ -214,7 +223,7 @@ void FingerPower::StartDoublePoints(GameObject&) {
 
 bool FingerPower::BurstIntoInnerBaloons(GameObject& root, bool showPoints) {
     auto* group = root.child(1);
-    auto* spread = AnimatorOf(group ? group->child(0) : nullptr);
+    auto* spread = AnimatorOf(group ? group->firstChild() : nullptr);
     if (!spread) return false;
     auto* m = Controller();
     spread->Play("BaloonsSpread", 0, 0);
@@ -222,7 +231,7 @@ bool FingerPower::BurstIntoInnerBaloons(GameObject& root, bool showPoints) {
     if (showPoints) m->PlayAddPointOnPosition(root.localPosition(), 1);
     StartCoroutine("ChangeParentForInnerBallonsToBaloonsHolder",
                    ChangeParentForInnerBallonsToBaloonsHolder(root.ref()));
-    DelayedRemoval(root.child(0));
+    DelayedRemoval(root.firstChild());
     return true;
 }
 
@@ -247,7 +256,7 @@ engine::Sequence FingerPower::ChangeParentForInnerBallonsToBaloonsHolder(engine:
     auto* root = baloon.get();
     if (!root) co_return;
     auto* group = FirstPartBesideTheBody(*root);
-    auto* container = group ? group->child(0) : nullptr;
+    auto* container = group ? group->firstChild() : nullptr;
     if (!container) co_return;
     if (auto* animator = AnimatorOf(container)) {
         // Hold the spread pose.
@@ -288,7 +297,7 @@ void FingerPower::BodyPopBaloon(GameObject& root) {
             m->ScorePoint(1);
             m->PlayAddPointOnPosition(root.localPosition(), 1);
             Sound("BaloonPop");
-            DelayedRemoval(root.child(0));
+            DelayedRemoval(root.firstChild());
             break;
         case kInnerBaloons:
             if (!BurstIntoInnerBaloons(root, true)) return;
@@ -344,7 +353,7 @@ void FingerPower::BodyPopInnerBaloon(GameObject& root) {
         m->ScorePoint(1);
         m->PlayAddPointOnPosition(root.localPosition(), 1);
         Sound("BaloonPop");
-        DelayedRemoval(root.child(0));
+        DelayedRemoval(root.firstChild());
     } else if (baloon->baloonType == kPlain) {
         m->ScorePoint(1);
         m->PlayAddPointOnPosition(root.localPosition(), 1);
@@ -398,7 +407,7 @@ void FingerPower::BodyPopBaloonSingle(GameObject& root) {
             LetToyFall(root, *toy);
             m->ScorePoint(1);
             Sound("BaloonPop");
-            DelayedRemoval(root.child(0));
+            DelayedRemoval(root.firstChild());
             break;
         }
         case kInnerBaloons:
@@ -441,7 +450,7 @@ void FingerPower::BodyPopInnerBaloonSingle(GameObject& root) {
         LetToyFall(root, *toy);
         m->ScorePoint(1);
         Sound("BaloonPop");
-        DelayedRemoval(root.child(0));
+        DelayedRemoval(root.firstChild());
     } else if (baloon->baloonType == kPlain) {
         m->ScorePoint(1);
         Sound("BaloonPop");
@@ -550,7 +559,7 @@ void FingerPower::PopReached(GameObject& x, Baloon& baloon, LevelManager& lm, Ga
                 engine::Log::Line("Samo balon kod igrackice");
                 m->ScorePoint(1);
                 m->PlayAddPointOnPosition(x.localPosition(), 1);
-                DelayedRemoval(x.child(0));
+                DelayedRemoval(x.firstChild());
             } else {
                 engine::Log::Line("Igrackica");
                 m->ScorePoint(3);

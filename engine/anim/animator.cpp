@@ -33,11 +33,17 @@ void Animator::Awake() {
     for (const auto& name : states)
         longest = std::max(longest, name.size());
     state.reserve(longest);
+    // The clip a fresh copy is likeliest to play first, the first state's that has one, is
+    // looked up now: a pooled text's first play in a busy frame then finds it at once.
+    for (const auto& name : states) {
+        if (BoundClip(name)) break;
+    }
 }
 
 // Finds, on this copy of the tree, the object each track of every clip moves.
 void Animator::BindTracks() {
     bound_ = true;
+    boundSet_ = clips.serial();
     targets_.clear();
     targets_.resize(clips.trackCount());
     for (const auto& [name, clip] : clips.clips()) {
@@ -48,9 +54,19 @@ void Animator::BindTracks() {
                           " has a track it can't play");
                 continue;
             }
-            targets_[track.slot].object = target->ref();
+            auto& bound = targets_[track.slot];
+            bound.object = target->ref();
+            // Looked up now, while the scene loads, rather than in the frame of the first play.
+            if (*track.property == AnimationClips::Property::Alpha) FindFaded(bound, *target);
         }
     }
+}
+
+void Animator::FindFaded(const Target& bound, const GameObject& target) {
+    bound.image = target.GetComponent<Image>();
+    bound.text = target.GetComponent<Text>();
+    bound.componentCount = target.components().size();
+    bound.faded = true;
 }
 
 const AnimationClips::Clip* Animator::BoundClip(std::string_view name) const {
@@ -67,6 +83,7 @@ const AnimationClips::Clip* Animator::BoundClip(std::string_view name) const {
 void Animator::Update() {
     if (!triggers.empty()) TakeTrigger();
     if (!playing) return;
+    KeepTracksBound();
     const auto* clip = BoundClip(state);
     if (!clip) return;
     const auto& time = Time::Now();
@@ -133,12 +150,12 @@ void Animator::Apply(const AnimationClips::Clip& clip, float t) const {
                 target->setLocalScale({s.x, v, s.z});
                 break;
             case Property::Alpha:
-                if (!bound.image && !bound.text) {
-                    bound.image = target->GetComponent<Image>();
-                    bound.text = target->GetComponent<Text>();
-                }
-                if (auto* image = bound.image.get()) image->color.a = v;
-                if (auto* text = bound.text.get()) text->color.a = v;
+                if (!bound.faded || bound.componentCount != target->components().size() ||
+                    (bound.image && bound.image->destroyed()) ||
+                    (bound.text && bound.text->destroyed()))
+                    FindFaded(bound, *target);
+                if (bound.image) bound.image->color.a = v;
+                if (bound.text) bound.text->color.a = v;
                 break;
         }
     }
@@ -152,6 +169,7 @@ void Animator::Play(std::string_view stateName, int /*layer*/, float time) {
     if (state != stateName) state = stateName;
     normalizedTime = time;
     playing = true;
+    KeepTracksBound();
     if (const auto* clip = BoundClip(state)) Apply(*clip, normalizedTime);
 }
 

@@ -64,11 +64,24 @@ class Animator : public Component {
     // What one track of a clip moves on this animator's copy of the tree.
     struct Target {
         ObjectRef object;
-        // What an alpha track fades, found on first use (and again while neither is there).
-        mutable Ref<Image> image;
-        mutable Ref<Text> text;
+        // What an alpha track fades: the target's first live picture and label, as a lookup would
+        // answer now. They are looked up when the tracks are bound and again only once the target
+        // has gained a component or lost one of these two (an object keeps every component it was
+        // given, destroyed or not, until it goes itself: while it is there, so are they).
+        mutable Image* image = nullptr;
+        mutable Text* text = nullptr;
+        mutable std::size_t componentCount = 0;
+        mutable bool faded = false;  // the two have been looked up on this target
     };
     void BindTracks();
+    // Binds the tracks again once a new set of clips has been put in: its tracks have their own
+    // paths and slots.
+    void KeepTracksBound() {
+        if (bound_ && boundSet_ != clips.serial()) BindTracks();
+    }
+    // The target's picture and label for an alpha track, looked up again where they may have
+    // changed.
+    static void FindFaded(const Target& bound, const GameObject& target);
     // The clip of that name once the tracks are bound to this copy's objects, else null.
     const AnimationClips::Clip* BoundClip(std::string_view name) const;
     void Apply(const AnimationClips::Clip& clip, float t) const;
@@ -80,6 +93,8 @@ class Animator : public Component {
 
     std::vector<Target> targets_;  // by track slot; an empty ref for a track it can't play
     bool bound_ = false;
+    // The set the targets were bound for: a set put in later has its own tracks and slots.
+    std::uint64_t boundSet_ = 0;
     // The clip last looked up, with the number of the set it came from (a set swapped in later
     // is never taken for it): every frame of a playing state asks for the same one.
     mutable const AnimationClips::ClipMap::value_type* lastClip_ = nullptr;

@@ -99,6 +99,11 @@ class Component {
 
 namespace detail {
 std::uint32_t NewComponentClass();
+// What ComponentCast has learnt, per T and concrete class: 0 not asked yet, 1 it is a T, -1 it is
+// not. Zero from the start, so reading it takes no guard; classes past the table ask every time.
+inline constexpr std::uint32_t kCastTableClasses = 256;
+template <class T>
+inline std::int8_t castTable[kCastTableClasses] = {};
 }  // namespace detail
 
 // A small number for each concrete component class, given as the class is first used.
@@ -118,12 +123,10 @@ T* ComponentCast(Component* c) {
         return dynamic_cast<T*>(c);
     } else {
         const std::uint32_t cls = c->concreteClass();
-        if (cls == 0) return dynamic_cast<T*>(c);
-        // Per concrete class: 0 not asked yet, 1 it is a T, -1 it is not.
-        static std::vector<std::int8_t> isA;
-        if (cls >= isA.size()) isA.resize(cls + 1, 0);
-        auto& known = isA[cls];
-        if (known == 0) known = dynamic_cast<T*>(c) ? 1 : -1;
+        if (cls == 0 || cls >= detail::kCastTableClasses) return dynamic_cast<T*>(c);
+        auto& known = detail::castTable<T>[cls];
+        if (known == 0) [[unlikely]]
+            known = dynamic_cast<T*>(c) ? 1 : -1;
         return known > 0 ? static_cast<T*>(c) : nullptr;
     }
 }

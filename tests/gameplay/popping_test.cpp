@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
@@ -157,6 +158,80 @@ TEST_F(Popping, AToyWithItsOwnAnimationStandsAndPlaysIt) {
     Tap(*b.child(0));
     EXPECT_EQ(b.GetComponent<Baloon>()->movingSpeed, 0.0f);
     EXPECT_EQ(b.child(2)->GetComponent<engine::Animator>()->state, "FallingObjectActive");
+}
+
+TEST_F(Popping, AToysFallPlaysOnTheToyItsBalloonHoldsWhenPoppedWhateverBecameOfTheFirst) {
+    m.listOfToys.erase(std::remove_if(m.listOfToys.begin(), m.listOfToys.end(),
+                                      [](const engine::ObjectRef& t) {
+                                          return t->GetComponent<engine::Animator>() == nullptr;
+                                      }),
+                       m.listOfToys.end());
+    ASSERT_FALSE(m.listOfToys.empty());
+    // Each change returns the animator that the pop must play.
+    struct Case {
+        const char* change;
+        std::function<engine::Animator*(GameObject& b, GameObject& other)> apply;
+    };
+    const auto attach = [this](const engine::ObjectRef& toy, GameObject& b) {
+        auto* copy = game.world().Instantiate(*toy.get(), &b);
+        copy->setLocalScale({1, 1, 1});
+        copy->setLocalPosition({0, 0, 0});
+        return copy;
+    };
+    const Case cases[] = {
+        {"none",
+         [](GameObject& b, GameObject&) { return b.child(2)->GetComponent<engine::Animator>(); }},
+        {"its animator replaced",
+         [this](GameObject& b, GameObject&) {
+             auto* toy = b.child(2);
+             game.world().Destroy(toy->GetComponent<engine::Animator>());
+             game.Frames(1);
+             return toy->AddComponent<engine::Animator>();
+         }},
+        {"its toy replaced",
+         [&](GameObject& b, GameObject&) {
+             game.world().Destroy(b.child(2));
+             game.Frames(2);
+             return attach(m.listOfToys.back(), b)->GetComponent<engine::Animator>();
+         }},
+        {"the toy of another balloon given to it",
+         [this](GameObject& b, GameObject& other) {
+             game.world().Destroy(b.child(2));
+             game.Frames(2);
+             auto* toy = other.child(2);
+             toy->SetParent(&b, false);
+             return toy->GetComponent<engine::Animator>();
+         }},
+        {"a toy moved to another balloon and back",
+         [this](GameObject& b, GameObject& other) {
+             auto* toy = b.child(2);
+             toy->SetParent(&other, false);
+             toy->SetParent(&b, false);
+             return toy->GetComponent<engine::Animator>();
+         }},
+    };
+    float x = -450;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        auto& b = Place(game::kToy, x, 300);
+        auto& other = Place(game::kToy, x + 100, -300);
+        x += 200;
+        Settle();
+        auto* animator = c.apply(b, other);
+        ASSERT_NE(animator, nullptr);
+        ASSERT_EQ(b.childCount(), 3);
+        ASSERT_EQ(b.child(2)->GetComponent<engine::Animator>(), animator);
+        // Popped as a blast pops what it reaches (a cloud drifting by cannot shield it).
+        game.At("Main Camera").GetComponent<game::FingerPower>()->ClickOnBaloonWithoutRaycast(&b);
+        EXPECT_EQ(b.parent(), m.toysHolder.get());
+        EXPECT_EQ(b.GetComponent<Baloon>()->movingSpeed, 0.0f);
+        EXPECT_EQ(animator->state, "FallingObjectActive");
+        if (other.childCount() == 3) {
+            EXPECT_NE(other.child(2)->GetComponent<engine::Animator>()->state,
+                      "FallingObjectActive")
+                << "the other balloon was not popped";
+        }
+    }
 }
 
 TEST_F(Popping, AToyWhoseOwnAnimationEndsOutOfSightIsRemoved) {
