@@ -85,6 +85,9 @@ class Component {
     bool destroyed_ = false;
     bool startQueued_ = false;
     bool isCollider_ = false;
+    // Whether it stands in the world's lists of per-frame and late steps.
+    bool inUpdates_ = false;
+    bool inLateUpdates_ = false;
 
   public:
     std::uint32_t hooks() const { return hooks_; }

@@ -111,8 +111,8 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
 
 void World::Register(Component& component) {
     component.serial_ = g_nextSerial++;
-    if (component.hooks_ & kHookUpdate) updaters_.push_back(&component);
-    if (component.hooks_ & kHookLateUpdate) lateUpdaters_.push_back(&component);
+    if (component.hooks_ & kHookUpdate) Enlist(updaters_, component);
+    if (component.hooks_ & kHookLateUpdate) Enlist(lateUpdaters_, component);
     if (component.hooks_ & kHookAppPause) appPauseListeners_.push_back(&component);
     if (auto* collider = ComponentCast<Collider2D>(&component)) {
         component.isCollider_ = true;
@@ -366,7 +366,9 @@ void World::StartPending() {
 }
 
 void World::RunUpdates(std::uint32_t hook) {
-    auto& list = hook == kHookUpdate ? updaters_ : lateUpdaters_;
+    // Components made by a step join the list's end and wait for the next frame; only the end of
+    // the frame closes holes, so the places stay put through the walk.
+    auto& list = (hook == kHookUpdate ? updaters_ : lateUpdaters_).entries;
     const std::size_t count = list.size();
     // Each component and its object lie somewhere on the heap: fetch a few ahead, the component
     // first and its object once the component is there, so that thousands of balloons do not
@@ -374,10 +376,12 @@ void World::RunUpdates(std::uint32_t hook) {
     constexpr std::size_t kComponentsAhead = 16, kObjectsAhead = 8;
     for (std::size_t i = 0; i < count; ++i) {
         if (i + kComponentsAhead < list.size()) __builtin_prefetch(list[i + kComponentsAhead]);
-        if (i + kObjectsAhead < list.size()) __builtin_prefetch(list[i + kObjectsAhead]->owner_);
+        if (i + kObjectsAhead < list.size()) {
+            if (const Component* ahead = list[i + kObjectsAhead]) __builtin_prefetch(ahead->owner_);
+        }
         Component* c = list[i];
         // isActiveAndEnabled, spelled out: thousands of components a frame ask it.
-        if (!c->started_ || !c->enabled || c->destroyed_ || !c->owner_->activeInHierarchy_)
+        if (!c || !c->started_ || !c->enabled || c->destroyed_ || !c->owner_->activeInHierarchy_)
             continue;
         if (hook == kHookUpdate) {
             c->Update();
@@ -443,6 +447,8 @@ bool World::ComesFirst(const GameObject& a, const GameObject& b) const {
         if (c->destroyed_) continue;
         if (c->awoken_) c->OnDestroy();
         c->destroyed_ = true;
+        Strike(updaters_, *c);
+        Strike(lateUpdaters_, *c);
         if (c->isCollider_) physics_->Remove(static_cast<Collider2D&>(*c));
     }
     object.Unlink();
@@ -507,6 +513,8 @@ void World::ApplyDestroys() {
             scheduler_.StopAll(*c);
             if (c->awoken_) c->OnDestroy();
             c->destroyed_ = true;
+            Strike(updaters_, *c);
+            Strike(lateUpdaters_, *c);
             if (c->isCollider_) {
                 --c->owner_->colliderCount_;
                 c->owner_->AddSubtreeColliders(-1);
@@ -536,12 +544,55 @@ void World::ApplyDestroys() {
     ReleaseFreed();
 }
 
+void World::Enlist(StepList& list, Component& component) {
+    component.*list.member = true;
+    list.entries.push_back(&component);
+    list.serials.push_back(component.serial_);
+}
+
+void World::Strike(StepList& list, Component& component) {
+    if (!(component.*list.member)) return;
+    component.*list.member = false;
+    // A balloon's components were made together and go together: look next to the last one
+    // struck first, then over the whole list.
+    const auto serial = component.serial_;
+    const auto& serials = list.serials;
+    constexpr std::size_t kNear = 32;
+    std::size_t low = list.lastStruck > kNear ? list.lastStruck - kNear : 0;
+    std::size_t high = std::min(serials.size(), list.lastStruck + kNear);
+    if (low >= high || serials[low] > serial || serials[high - 1] < serial) {
+        low = 0;
+        high = serials.size();
+    }
+    const auto at = static_cast<std::size_t>(
+        std::lower_bound(serials.begin() + static_cast<std::ptrdiff_t>(low),
+                         serials.begin() + static_cast<std::ptrdiff_t>(high), serial) -
+        serials.begin());
+    list.entries[at] = nullptr;
+    list.lastStruck = at;
+    ++list.holes;
+}
+
+void World::CloseHoles(StepList& list) {
+    if (list.holes == 0 || list.holes * 8 < list.entries.size()) return;
+    // In order: the per-frame steps run in creation order.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        if (!list.entries[i]) continue;
+        list.entries[kept] = list.entries[i];
+        list.serials[kept++] = list.serials[i];
+    }
+    list.entries.resize(kept);
+    list.serials.resize(kept);
+    list.holes = 0;
+}
+
 void World::CompactComponentLists() {
+    CloseHoles(updaters_);
+    CloseHoles(lateUpdaters_);
     if (!componentListsDirty_) return;
     componentListsDirty_ = false;
     auto gone = [](Component* c) { return c->destroyed_; };
-    std::erase_if(updaters_, gone);
-    std::erase_if(lateUpdaters_, gone);
     std::erase_if(appPauseListeners_, gone);
     std::erase_if(startQueue_, gone);
     // Components of freed objects were destroyed above, so no list holds a freed pointer; the

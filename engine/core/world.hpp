@@ -183,6 +183,10 @@ class World {
     // One object of a tree being freed, once its children are gone.
     void FreeObject(GameObject& object);
     void CompactComponentLists();
+    struct StepList;
+    static void Enlist(StepList& list, Component& component);
+    static void Strike(StepList& list, Component& component);
+    static void CloseHoles(StepList& list);
     void ReleaseFreed();
     GameObject* CopyTree(const GameObject& original, GameObject* parent,
                          std::vector<std::pair<const GameObject*, GameObject*>>& map);
@@ -202,9 +206,20 @@ class World {
     GameObject* keptRoot_ = nullptr;
     GameObject* templateRoot_ = nullptr;
 
-    // Components in creation order, and the subsets that take part in the per-frame walks.
-    std::vector<Component*> updaters_;
-    std::vector<Component*> lateUpdaters_;
+    // Components in creation order, and the subsets that take part in the per-frame walks. A
+    // component that goes leaves a hole (null) in the per-frame lists, found by its serial (the
+    // lists are in creation order, so in the order of serials), and the holes are closed up once
+    // they make an eighth of a list: removing balloons every frame then never reads the
+    // thousands of components that stay.
+    struct StepList {
+        std::vector<Component*> entries;
+        std::vector<std::uint64_t> serials;  // of the entries, holes included
+        std::size_t holes = 0;
+        std::size_t lastStruck = 0;  // where the last hole was made
+        bool Component::*member;     // the component's note that it stands here
+    };
+    StepList updaters_{{}, {}, 0, 0, &Component::inUpdates_};
+    StepList lateUpdaters_{{}, {}, 0, 0, &Component::inLateUpdates_};
     std::vector<Component*> appPauseListeners_;
     std::vector<Component*> startQueue_;
     bool componentListsDirty_ = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,53 @@ TEST_F(Lifecycle, UpdatesRunInCreationOrder) {
     std::copy_if(Trace().begin(), Trace().end(), std::back_inserter(updates),
                  [](const std::string& line) { return line.starts_with("Update"); });
     EXPECT_EQ(updates, (Lines{"Update Child", "Update Other", "Update Parent"}));
+}
+
+TEST_F(Lifecycle, UpdatesKeepCreationOrderWhileComponentsComeAndGo) {
+    // Seeded frames that remove objects and single components and make new ones, many more than
+    // the per-frame lists take before closing up: each frame the steps reach exactly the
+    // components alive at its start (those sent away between frames go at its end), in the order
+    // they were made.
+    std::mt19937 rng(5);
+    struct Made {
+        GameObject* object;
+        Recorder* recorder;
+        std::string name;
+    };
+    std::vector<Made> alive;  // in creation order
+    int made = 0;
+    auto make = [&] {
+        const std::string name = "R" + std::to_string(made++);
+        auto* object = Make(name);
+        alive.push_back({object, object->AddComponent<Recorder>(), name});
+    };
+    for (int i = 0; i < 60; ++i)
+        make();
+    for (int frame = 0; frame < 40; ++frame) {
+        Trace().clear();
+        Frames(1);
+        Lines updates, expected;
+        std::copy_if(Trace().begin(), Trace().end(), std::back_inserter(updates),
+                     [](const std::string& line) { return line.starts_with("Update"); });
+        for (const auto& m : alive)
+            expected.push_back("Update " + m.name.substr(m.name.starts_with("-") ? 1 : 0));
+        ASSERT_EQ(updates, expected) << "frame " << frame;
+        std::erase_if(alive, [](const Made& m) { return m.name.starts_with("-"); });
+
+        const int goes = static_cast<int>(rng() % 9);
+        for (int k = 0; k < goes && !alive.empty(); ++k) {
+            auto& m = alive[rng() % alive.size()];
+            if (m.name.starts_with("-")) continue;
+            if (rng() % 2 == 0) {
+                world.Destroy(m.object);
+            } else {
+                world.Destroy(m.recorder);
+            }
+            m.name = "-" + m.name;  // updates once more, then goes
+        }
+        for (int k = static_cast<int>(rng() % 6); k > 0; --k)
+            make();
+    }
 }
 
 TEST_F(Lifecycle, SilencedComponentsSkipTheFrameAndComeBack) {
