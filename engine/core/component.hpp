@@ -48,8 +48,6 @@ class Component {
     std::uint64_t serial() const { return serial_; }
     const ComponentType* type() const { return type_; }
 
-    bool enabled = true;
-
     // Hooks, called by the engine.
     virtual void Awake() {}       // on creation, once the whole object tree and its data are there
     virtual void Start() {}       // before the component's first per-frame step
@@ -85,9 +83,15 @@ class Component {
     bool destroyed_ = false;
     bool startQueued_ = false;
     bool isCollider_ = false;
-    // Whether it stands in the world's lists of per-frame and late steps.
-    bool inUpdates_ = false;
-    bool inLateUpdates_ = false;
+
+  public:
+    // Declared among the flags the frame reads, so that it shares their word.
+    bool enabled = true;
+
+  private:
+    // Its places in the world's lists of per-frame and late steps, -1 while in none.
+    std::int32_t updateAt_ = -1;
+    std::int32_t lateUpdateAt_ = -1;
 
   public:
     std::uint32_t hooks() const { return hooks_; }

@@ -545,31 +545,15 @@ void World::ApplyDestroys() {
 }
 
 void World::Enlist(StepList& list, Component& component) {
-    component.*list.member = true;
+    component.*list.place = static_cast<std::int32_t>(list.entries.size());
     list.entries.push_back(&component);
-    list.serials.push_back(component.serial_);
 }
 
 void World::Strike(StepList& list, Component& component) {
-    if (!(component.*list.member)) return;
-    component.*list.member = false;
-    // A balloon's components were made together and go together: look next to the last one
-    // struck first, then over the whole list.
-    const auto serial = component.serial_;
-    const auto& serials = list.serials;
-    constexpr std::size_t kNear = 32;
-    std::size_t low = list.lastStruck > kNear ? list.lastStruck - kNear : 0;
-    std::size_t high = std::min(serials.size(), list.lastStruck + kNear);
-    if (low >= high || serials[low] > serial || serials[high - 1] < serial) {
-        low = 0;
-        high = serials.size();
-    }
-    const auto at = static_cast<std::size_t>(
-        std::lower_bound(serials.begin() + static_cast<std::ptrdiff_t>(low),
-                         serials.begin() + static_cast<std::ptrdiff_t>(high), serial) -
-        serials.begin());
-    list.entries[at] = nullptr;
-    list.lastStruck = at;
+    auto& place = component.*list.place;
+    if (place < 0) return;
+    list.entries[static_cast<std::size_t>(place)] = nullptr;
+    place = -1;
     ++list.holes;
 }
 
@@ -577,13 +561,12 @@ void World::CloseHoles(StepList& list) {
     if (list.holes == 0 || list.holes * 8 < list.entries.size()) return;
     // In order: the per-frame steps run in creation order.
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < list.entries.size(); ++i) {
-        if (!list.entries[i]) continue;
-        list.entries[kept] = list.entries[i];
-        list.serials[kept++] = list.serials[i];
+    for (Component* c : list.entries) {
+        if (!c) continue;
+        c->*list.place = static_cast<std::int32_t>(kept);
+        list.entries[kept++] = c;
     }
     list.entries.resize(kept);
-    list.serials.resize(kept);
     list.holes = 0;
 }
 

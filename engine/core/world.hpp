@@ -207,19 +207,16 @@ class World {
     GameObject* templateRoot_ = nullptr;
 
     // Components in creation order, and the subsets that take part in the per-frame walks. A
-    // component that goes leaves a hole (null) in the per-frame lists, found by its serial (the
-    // lists are in creation order, so in the order of serials), and the holes are closed up once
-    // they make an eighth of a list: removing balloons every frame then never reads the
-    // thousands of components that stay.
+    // component that goes leaves a hole (null) in the per-frame lists, where it keeps its place,
+    // and the holes are closed up once they make an eighth of a list: removing balloons every
+    // frame then never reads the thousands of components that stay.
     struct StepList {
         std::vector<Component*> entries;
-        std::vector<std::uint64_t> serials;  // of the entries, holes included
         std::size_t holes = 0;
-        std::size_t lastStruck = 0;  // where the last hole was made
-        bool Component::*member;     // the component's note that it stands here
+        std::int32_t Component::*place;  // where a component keeps its index here
     };
-    StepList updaters_{{}, {}, 0, 0, &Component::inUpdates_};
-    StepList lateUpdaters_{{}, {}, 0, 0, &Component::inLateUpdates_};
+    StepList updaters_{{}, 0, &Component::updateAt_};
+    StepList lateUpdaters_{{}, 0, &Component::lateUpdateAt_};
     std::vector<Component*> appPauseListeners_;
     std::vector<Component*> startQueue_;
     bool componentListsDirty_ = false;
