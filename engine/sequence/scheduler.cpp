@@ -20,19 +20,10 @@ Sequence::promise_type& PromiseOf(Sequence::Handle handle) {
     return handle.promise();
 }
 
-const Time& ClockOf(Sequence::Handle handle) {
-    const auto* clock = PromiseOf(handle).clock;
-    return clock ? *clock : World::current().time();
-}
-
 }  // namespace
 
-void WaitForSeconds::await_suspend(Sequence::Handle handle) const {
-    const auto& time = ClockOf(handle);
-    auto& wait = PromiseOf(handle).wait;
-    wait.kind = WaitKind::ScaledSeconds;
-    wait.until = time.time() + static_cast<double>(seconds_);
-    wait.sinceFrame = time.frameCount();
+const Time& detail::RunningWorldClock() {
+    return World::current().time();
 }
 
 void WaitForSecondsRealtime::await_suspend(Sequence::Handle handle) const {
@@ -156,6 +147,7 @@ void Scheduler::Resume(std::size_t index) {
     entry.kind = wait.kind;
     entry.until = wait.until;
     entry.sinceFrame = wait.sinceFrame;
+    if (entry.kind == WaitKind::EndOfFrame) ++endOfFrameWaits_;
 }
 
 void Scheduler::Stop(const Component& owner, std::string_view name) {
@@ -251,10 +243,17 @@ void Scheduler::ResumeTimed(const Time& time) {
 
 void Scheduler::ResumeEndOfFrame(const Time& time) {
     ++depth_;
-    const std::size_t count = entries_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (entries_[i].dead || entries_[i].running) continue;
-        if (Due(entries_[i], time, true)) Resume(i);
+    if (endOfFrameWaits_ != 0) {
+        endOfFrameWaits_ = 0;
+        const std::size_t count = entries_.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (entries_[i].dead) continue;
+            if (!entries_[i].running && Due(entries_[i], time, true)) {
+                Resume(i);
+            } else if (entries_[i].kind == WaitKind::EndOfFrame) {
+                ++endOfFrameWaits_;  // on the stack now: its turn is at the next frame's end
+            }
+        }
     }
     --depth_;
     Sweep();

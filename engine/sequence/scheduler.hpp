@@ -93,6 +93,9 @@ class Scheduler {
     std::unordered_set<std::string, NameHash, std::equal_to<>> names_;
     std::vector<Entry> entries_;
     std::vector<Pending> invokes_;
+    // How many entries may wait for the end of the frame (a stopped one may still count): a pop's
+    // sequences never do, and the walk at the frame's end is left out while none can.
+    std::size_t endOfFrameWaits_ = 0;
     int depth_ = 0;             // nesting of resumes and walks; frames are freed only at depth 0
     bool sweepNeeded_ = false;  // an entry or an invoke has ended since the last sweep
 };

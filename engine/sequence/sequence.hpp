@@ -6,10 +6,9 @@
 
 #include "engine/core/scene_memory.hpp"
 #include "engine/sequence/coroutine.hpp"
+#include "engine/time/time.hpp"
 
 namespace engine {
-
-class Time;
 
 // What a suspended sequence waits for.
 enum class WaitKind {
@@ -83,12 +82,29 @@ class Sequence {
     Handle handle_;
 };
 
+// The clock a sequence's waits read: its world's, given at its start (the running world's for
+// a sequence driven by hand).
+namespace detail {
+const Time& RunningWorldClock();
+}  // namespace detail
+inline const Time& ClockOf(Sequence::Handle handle) {
+    const auto* clock = handle.promise().clock;
+    return clock ? *clock : detail::RunningWorldClock();
+}
+
 // Awaitables. Each has a real constructor (never brace-initialise one inside a co_await).
 class WaitForSeconds {
   public:
     explicit WaitForSeconds(float seconds) : seconds_(seconds) {}
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Sequence::Handle handle) const;
+    // In the sequence's own code: a pop's sequences each wait for a time at least once.
+    void await_suspend(Sequence::Handle handle) const {
+        const auto& time = ClockOf(handle);
+        auto& wait = handle.promise().wait;
+        wait.kind = WaitKind::ScaledSeconds;
+        wait.until = time.time() + static_cast<double>(seconds_);
+        wait.sinceFrame = time.frameCount();
+    }
     void await_resume() const noexcept {}
 
   private:

@@ -428,6 +428,79 @@ TEST_F(Sequences, AStopAndAStartUnderOneNameInOneFrameLeaveOnlyTheNewOne) {
     EXPECT_EQ(world.scheduler().CountRunning(runner, "Blink"), 1u);
 }
 
+// Sequences that note their name each time they resume.
+Sequence Waits(std::string name, std::vector<float> seconds) {
+    for (const float s : seconds) {
+        co_await engine::WaitForSeconds(s);
+        Note(name);
+    }
+}
+Sequence StartsAnotherWhenItResumes(Runner* self) {
+    co_await engine::WaitForSeconds(0.25f);
+    Note("starter");
+    self->StartCoroutine(Waits("started inside", {0.125f}));
+    co_await engine::WaitForSeconds(1);
+    Note("starter");
+}
+Sequence EndsOfFrames(Runner* self) {
+    for (int i = 0; i < 3; ++i) {
+        co_await engine::WaitForEndOfFrame();
+        Note("frame end");
+        if (i == 0) self->StartCoroutine(Waits("after an end", {0}));
+    }
+}
+Sequence RealSeconds(float seconds) {
+    co_await engine::WaitForSecondsRealtime(seconds);
+    Note("real");
+}
+
+TEST_F(Sequences, WaitsOfEveryKindAndLengthEndAtTheirOwnFramesHoweverTheyMix) {
+    // Most frames here have nothing due: a long wait alone, a short one started beside it from
+    // outside or from inside a resume, end-of-frame waits one after another, a real-time wait
+    // while the game clock stands, and a condition asked at every step.
+    auto& runner = MakeRunner("Runner");
+    int asked = 0;
+    const auto askedWhenRaised = [&] {
+        ++asked;
+        return flag;
+    };
+    const auto condition = [&]() -> Sequence {
+        co_await engine::WaitUntil(askedWhenRaised);
+        Note("condition");
+    };
+    std::vector<std::function<void(Runner&)>> atFrame(24);
+    atFrame[0] = [](Runner& self) {
+        self.StartCoroutine(Waits("long", {2}));
+        self.StartCoroutine(StartsAnotherWhenItResumes(&self));
+    };
+    atFrame[3] = [](Runner& self) { self.StartCoroutine(Waits("short", {0.25f, 0.125f})); };
+    atFrame[6] = [](Runner& self) { self.StartCoroutine(EndsOfFrames(&self)); };
+    atFrame[11] = [](Runner& self) {
+        self.StartCoroutine(RealSeconds(0.25f));
+        self.StartCoroutine(Waits("scaled", {0.125f}));
+    };
+    atFrame[17] = [&](Runner& self) { self.StartCoroutine(condition()); };
+    for (int frame = 0; frame < 24; ++frame) {
+        if (frame == 11) world.time().setTimeScale(0);
+        if (frame == 14) world.time().setTimeScale(1);
+        if (frame == 20) flag = true;
+        runner.next = atFrame[static_cast<std::size_t>(frame)];
+        world.RunFrame(kStep);
+    }
+
+    Lines resumed;
+    for (const auto& e : Events()) {
+        if (!e.starts_with("render")) resumed.push_back(e);
+    }
+    // The long wait stands still with the clock for frames 11 to 13; the one started at a
+    // frame's end resumes in the next frame's sequence step, before that frame's end.
+    EXPECT_EQ(resumed, (Lines{"starter@2", "started inside@3", "short@5", "short@6", "frame end@6",
+                              "after an end@7", "frame end@7", "frame end@8", "starter@10",
+                              "real@13", "scaled@15", "long@19", "condition@20"}));
+    EXPECT_EQ(asked, 4) << "once as it began, then at the step of frames 18, 19 and 20";
+    EXPECT_EQ(world.scheduler().runningCount(), 0u);
+}
+
 TEST_F(Sequences, InvokeCallsTheOperationAfterItsDelayUnlessDestroyedFirst) {
     struct Case {
         const char* what;
