@@ -37,9 +37,12 @@ void TouchAll(GameWorld& game, const std::vector<engine::Vec2>& points) {
     }
 }
 
-// Frames that let the placed field settle: shapes taken, lists grown, memory reused.
+// Frames that let the placed field settle: shapes taken, lists grown, memory reused. Then one
+// larger request of the heap: the last field's teardown left it thousands of small free blocks,
+// which it merges and sorts at the first such request; otherwise that may fall in the timed frame.
 void Settle(GameWorld& game) {
     game.Frames(4);
+    ::operator delete(::operator new(64 * 1024));
 }
 
 // The frame that is measured, kept apart so that a profiler can be pointed at it alone (the

@@ -376,7 +376,9 @@ void World::RunUpdates(std::uint32_t hook) {
         if (i + kComponentsAhead < list.size()) __builtin_prefetch(list[i + kComponentsAhead]);
         if (i + kObjectsAhead < list.size()) __builtin_prefetch(list[i + kObjectsAhead]->owner_);
         Component* c = list[i];
-        if (!c->started_ || !c->isActiveAndEnabled()) continue;
+        // isActiveAndEnabled, spelled out: thousands of components a frame ask it.
+        if (!c->started_ || !c->enabled || c->destroyed_ || !c->owner_->activeInHierarchy_)
+            continue;
         if (hook == kHookUpdate) {
             c->Update();
         } else {

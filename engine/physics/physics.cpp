@@ -83,6 +83,10 @@ void PhysicsWorld::Add(Collider2D& collider) {
     colliders_.push_back(&collider);
     bounds_.Push(BoundsOf(collider));
     drawOrders_.push_back(collider.drawOrder_);
+    // The queries' scratch grows with the colliders, so that a touch never waits on the heap.
+    const std::size_t padded = (colliders_.size() + 7) / 8 * 8;
+    if (passed_.size() < padded) passed_.resize(padded, 0);
+    if (candidates_.size() < padded) candidates_.resize(padded);
 }
 
 int PhysicsWorld::DrawOrderAt(const Collider2D& c) const {
@@ -121,6 +125,7 @@ bool PhysicsWorld::Live(const Collider2D& c) const {
 
 namespace {
 
+constexpr int kTrailFrom = 4096;        // objects in a walk from which it keeps a trail
 constexpr std::size_t kTrailLead = 16;  // how many objects ahead the walk fetches
 constexpr std::uint32_t kNoPlace = 0xffffffffu;
 constexpr std::size_t kColliderLead = 8;     // and the colliders of the objects ahead
@@ -175,7 +180,7 @@ void PhysicsWorld::Walk(const GameObject& holder, int& order) {
     const GameObject* object = FirstActive(holder.firstColliderChild());
     std::size_t depth = 0;
     while (object) {
-        Follow(*object);
+        if (trailing_) Follow(*object);
         if (frames_.size() <= depth) frames_.resize(depth + 1);
         const Frame& up = depth == 0 ? root : frames_[depth - 1];
         Frame& here = frames_[depth];
@@ -213,12 +218,17 @@ void PhysicsWorld::Step() {
 
     // Where every active object is, front to back, in hierarchy order: the walk syncs the
     // colliders of the objects it passes. Colliders of inactive objects keep their last shapes.
+    // The trail pays only where the walk's objects no longer fit in the cache together; below
+    // that, keeping it costs more than the waits it saves.
+    trailing_ = lastWalked_ >= kTrailFrom;
     trail_.swap(lastTrail_);
     trail_.clear();
+    if (!trailing_) lastTrail_.clear();
     lastTrailAt_ = 0;
     int order = 0;
     Walk(world.sceneRoot(), order);
     Walk(world.keptRoot(), order);
+    lastWalked_ = order;
 
     const std::size_t n = colliders_.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -325,7 +335,9 @@ void PhysicsWorld::OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& h
 
 void PhysicsWorld::OverlapPointAll(Vec2 point, std::vector<Collider2D*>& hits) const {
     OverlapPointUnordered(point, hits);
-    std::stable_sort(hits.begin(), hits.end(), [this](const Collider2D* a, const Collider2D* b) {
+    // Serials are never shared, so the order is total and a plain sort gives the one answer; it
+    // also needs no scratch memory, where a stable sort would ask the heap on every touch.
+    std::sort(hits.begin(), hits.end(), [this](const Collider2D* a, const Collider2D* b) {
         const int orderA = DrawOrderAt(*a), orderB = DrawOrderAt(*b);
         if (orderA != orderB) return orderA > orderB;
         return a->serial() < b->serial();

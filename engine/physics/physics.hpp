@@ -178,6 +178,8 @@ class PhysicsWorld {
     std::vector<TrailStop> lastTrail_;       // the last walk's
     std::vector<std::uint32_t> trailPlace_;  // by object slot: where it stood in lastTrail_
     std::size_t lastTrailAt_ = 0;            // the place in lastTrail_ this walk has reached
+    bool trailing_ = false;                  // whether this walk keeps a trail
+    int lastWalked_ = 0;                     // how many objects the last walk passed
 };
 
 }  // namespace engine

@@ -341,7 +341,13 @@ TEST_F(Physics, HitOrderFollowsTheHierarchyThroughMovesCopiesAndDestroys) {
     }
 }
 
-TEST_F(Physics, CollidersFollowTheirObjectsThroughMovesReparentsAndActivations) {
+// How many still shapes stand around the changing ones: none, and enough that the step's walk
+// keeps its trail of the objects it passed (a large scene's path through memory).
+struct PhysicsInACrowd : Physics, ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Crowds, PhysicsInACrowd, ::testing::Values(0, 5000));
+
+TEST_P(PhysicsInACrowd, CollidersFollowTheirObjectsThroughMovesReparentsAndActivations) {
     // Seeded frames of moves, scalings, reparenting (keeping the world place or not), copies
     // under the scene's end and under other objects, objects kept across loads, activations and
     // destroys, a few at a time, in a tree of shapes large enough to cover the origin wherever
@@ -349,6 +355,14 @@ TEST_F(Physics, CollidersFollowTheirObjectsThroughMovesReparentsAndActivations) 
     // it (moved ancestors included), one under an inactive object keeps the shape it had, and
     // the hits come in drawing order: the scene's, then the kept objects'.
     std::mt19937 rng(11);
+    // The crowd: still shapes over the origin in two holders, before and after the others.
+    auto crowd = [this](const char* name) {
+        auto* holder = world.CreateObject(name);
+        for (int i = 0; i < GetParam() / 2; ++i) {
+            world.CreateObject("C", holder)->AddComponent<BoxCollider2D>()->size = {1000, 1000};
+        }
+    };
+    crowd("Crowd before");
     auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
     auto number = [&](float low, float high) {
         return low + (high - low) * static_cast<float>(rng() % 1000) / 1000.0f;
@@ -376,6 +390,7 @@ TEST_F(Physics, CollidersFollowTheirObjectsThroughMovesReparentsAndActivations) 
         auto* o = make(objects.empty() || pick(3) == 0 ? nullptr : objects[pick(objects.size())]);
         if (pick(2) == 0) shape(*o);
     }
+    crowd("Crowd after");
     auto adopt = [&](GameObject* copy) {
         std::vector<GameObject*> stack{copy};
         while (!stack.empty()) {
