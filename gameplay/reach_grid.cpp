@@ -1,5 +1,6 @@
 #include "gameplay/reach_grid.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -23,6 +24,12 @@ void ReachGrid::Build(const std::vector<Place>& places, float reach) {
 void ReachGrid::Build(std::vector<Place>&& places, float reach) {
     places_.swap(places);
     reach_ = reach;
+    lookAtEvery_ = places_.size() <= kLookAtEveryUpTo;
+    if (lookAtEvery_) {
+        totalLive_ = static_cast<std::size_t>(std::count_if(
+            places_.begin(), places_.end(), [](const Place& p) { return p.present; }));
+        return;
+    }
     float maxX = std::numeric_limits<float>::lowest();
     float maxY = std::numeric_limits<float>::lowest();
     minX_ = std::numeric_limits<float>::max();

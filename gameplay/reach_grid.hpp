@@ -28,6 +28,10 @@ class ReachGrid {
     template <class Within>
     void Take(float x, float y, Within within, std::vector<std::uint32_t>& out);
 
+    // Up to this many places (present or not) are not sorted into cells at all: each blast looks
+    // at every one of them, which for a field of a few hundred costs less than the sorting.
+    static constexpr std::size_t kLookAtEveryUpTo = 256;
+
   private:
     struct Span {
         int first, last;
@@ -53,10 +57,22 @@ class ReachGrid {
     std::vector<std::uint64_t> marks_;   // one bit a place, set while a Take gathers
     std::vector<std::uint32_t> slots_;   // place indices, cell by cell
     std::vector<Place> places_;
+    bool lookAtEvery_ = false;  // a small field: places leave by their `present` flag
 };
 
 template <class Within>
 void ReachGrid::Take(float x, float y, Within within, std::vector<std::uint32_t>& out) {
+    if (lookAtEvery_) {
+        if (totalLive_ == 0) return;
+        for (std::uint32_t i = 0; i < places_.size(); ++i) {
+            auto& p = places_[i];
+            if (!p.present || !within(p.x, p.y, x, y)) continue;
+            p.present = false;
+            --totalLive_;
+            out.push_back(i);
+        }
+        return;
+    }
     // What is taken is marked by index and read off the marks in order: no sort of what a blast
     // reaches, which may be most of the field.
     std::size_t lowWord = marks_.size();

@@ -59,7 +59,7 @@ Scheduler::~Scheduler() {
     }
 }
 
-void Scheduler::Start(Component& owner, std::string_view name, Sequence sequence) {
+void Scheduler::Start(Component& owner, std::string_view name, Sequence&& sequence) {
     auto handle = sequence.release();
     if (!handle) return;
     if (!owner.gameObject().activeInHierarchy() || owner.destroyed()) {

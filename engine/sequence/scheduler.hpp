@@ -28,7 +28,8 @@ class Scheduler {
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
-    void Start(Component& owner, std::string_view name, Sequence sequence);
+    // Takes the sequence over from the caller's own (no copy of it is made on the way in).
+    void Start(Component& owner, std::string_view name, Sequence&& sequence);
     void Stop(const Component& owner, std::string_view name);
     void StopAll(const Component& owner);
     // Every sequence and invoke owned by a component of this object.

@@ -203,7 +203,7 @@ TEST_F(Popping, AToysFallPlaysOnTheToyItsBalloonHoldsWhenPoppedWhateverBecameOfT
              return toy->GetComponent<engine::Animator>();
          }},
         {"a toy moved to another balloon and back",
-         [this](GameObject& b, GameObject& other) {
+         [](GameObject& b, GameObject& other) {
              auto* toy = b.child(2);
              toy->SetParent(&other, false);
              toy->SetParent(&b, false);

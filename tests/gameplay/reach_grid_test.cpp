@@ -89,15 +89,21 @@ std::vector<Field> Fields() {
 
 TEST(ReachGrid, HandsOutWhatALookAtEveryPlaceFindsInTheSameOrder) {
     ReachGrid grid;
-    for (const auto& field : Fields()) {
-        const auto expected = LookAtEvery(field.places, field.centers);
-        grid.Build(field.places, kReach);
-        std::vector<std::vector<std::uint32_t>> found;
-        for (const auto& c : field.centers) {
-            auto& out = found.emplace_back();
-            grid.Take(c.x, c.y, Within, out);
+    for (auto field : Fields()) {
+        // A small field is looked at place by place; padded with places left out, the same one
+        // goes through the cells.
+        const bool small = field.places.size() <= ReachGrid::kLookAtEveryUpTo;
+        for (int padded = 0; padded < (small ? 2 : 1); ++padded) {
+            if (padded) field.places.resize(ReachGrid::kLookAtEveryUpTo + 1, {0, 0, false});
+            const auto expected = LookAtEvery(field.places, field.centers);
+            grid.Build(field.places, kReach);
+            std::vector<std::vector<std::uint32_t>> found;
+            for (const auto& c : field.centers) {
+                auto& out = found.emplace_back();
+                grid.Take(c.x, c.y, Within, out);
+            }
+            EXPECT_EQ(found, expected) << field.name << (padded ? ", padded" : "");
         }
-        EXPECT_EQ(found, expected) << field.name;
     }
 }
 
