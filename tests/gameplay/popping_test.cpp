@@ -56,6 +56,13 @@ struct Popping : ::testing::Test {
     }
     // Lets the balloon take its shape (the group of the types without inner balloons goes).
     void Settle() { game.Frames(1); }
+    // The controller picks a balloon's toy from its list: leaves it the toys that stand and play
+    // an animation of their own, or those that fall.
+    void KeepOnlyToys(bool withTheirOwnAnimation) {
+        std::erase_if(m.listOfToys, [&](const engine::ObjectRef& t) {
+            return (t->GetComponent<engine::Animator>() != nullptr) != withTheirOwnAnimation;
+        });
+    }
     void Tap(const GameObject& o) { game.Tap(o); }
     bool Heard(const std::string& name) const {
         return std::count(sounds.played.begin(), sounds.played.end(), name) > 0;
@@ -118,11 +125,7 @@ TEST_F(Popping, ScoresAreDoubledWhileDoublePointsLastButTheTextStillSaysOne) {
 
 TEST_F(Popping, AToyFallsWhiteWhenItsBalloonPopsAndIsCaughtForThree) {
     // Only toys without an animation of their own, so that this one falls.
-    m.listOfToys.erase(std::remove_if(m.listOfToys.begin(), m.listOfToys.end(),
-                                      [](const engine::ObjectRef& t) {
-                                          return t->GetComponent<engine::Animator>() != nullptr;
-                                      }),
-                       m.listOfToys.end());
+    KeepOnlyToys(/*withTheirOwnAnimation=*/false);
     auto& b = Place(game::kToy, 0, 300);
     Settle();
     ASSERT_EQ(b.childCount(), 3);
@@ -147,11 +150,7 @@ TEST_F(Popping, AToyFallsWhiteWhenItsBalloonPopsAndIsCaughtForThree) {
 }
 
 TEST_F(Popping, AToyWithItsOwnAnimationStandsAndPlaysIt) {
-    m.listOfToys.erase(std::remove_if(m.listOfToys.begin(), m.listOfToys.end(),
-                                      [](const engine::ObjectRef& t) {
-                                          return t->GetComponent<engine::Animator>() == nullptr;
-                                      }),
-                       m.listOfToys.end());
+    KeepOnlyToys(/*withTheirOwnAnimation=*/true);
     ASSERT_FALSE(m.listOfToys.empty());
     auto& b = Place(game::kToy, 0, 300);
     Settle();
@@ -161,11 +160,7 @@ TEST_F(Popping, AToyWithItsOwnAnimationStandsAndPlaysIt) {
 }
 
 TEST_F(Popping, AToysFallPlaysOnTheToyItsBalloonHoldsWhenPoppedWhateverBecameOfTheFirst) {
-    m.listOfToys.erase(std::remove_if(m.listOfToys.begin(), m.listOfToys.end(),
-                                      [](const engine::ObjectRef& t) {
-                                          return t->GetComponent<engine::Animator>() == nullptr;
-                                      }),
-                       m.listOfToys.end());
+    KeepOnlyToys(/*withTheirOwnAnimation=*/true);
     ASSERT_FALSE(m.listOfToys.empty());
     // Each change returns the animator that the pop must play.
     struct Case {
@@ -451,11 +446,7 @@ TEST_F(Popping, EachBombUnderTheFingerPopsWhatItReachesAgainAndEachThingGoesOnce
 }
 
 TEST_F(Popping, ToysReachedByEachBombUnderTheFingerStandAsOneFallStartedThemAndSayEachPop) {
-    m.listOfToys.erase(std::remove_if(m.listOfToys.begin(), m.listOfToys.end(),
-                                      [](const engine::ObjectRef& t) {
-                                          return t->GetComponent<engine::Animator>() == nullptr;
-                                      }),
-                       m.listOfToys.end());
+    KeepOnlyToys(/*withTheirOwnAnimation=*/true);
     ASSERT_FALSE(m.listOfToys.empty());
     std::vector<std::string> log;
     game.world().log().sink = [&log](const std::string& line) { log.push_back(line); };

@@ -7,12 +7,7 @@
 
 namespace {
 
-using engine::GameObject;
-using engine::Json;
-using sign_world::NoRefs;
-
 struct AnimatorPlays : sign_world::SignWorld {
-    AnimatorPlays() { label = sign ? sign->FindChild("Label") : nullptr; }
     engine::Animator& Animator() { return AnimatorOf(sign); }
     float Rise() const { return label->localPosition().y; }
     float Alpha() const { return label->GetComponent<engine::Image>()->color.a; }
@@ -20,8 +15,6 @@ struct AnimatorPlays : sign_world::SignWorld {
         for (int i = 0; i < count; ++i)
             world.RunFrame(0.25);
     }
-
-    GameObject* label = nullptr;
 };
 
 TEST_F(AnimatorPlays, PlayingTheStateAgainStartsItOverWhereverItHadGot) {
@@ -75,10 +68,8 @@ TEST_F(AnimatorPlays, ClipsPutInWhileAStatePlaysTakeOverFromTheNextFrame) {
     Frames(1);
     ASSERT_FLOAT_EQ(Rise(), 2.5f);
     // New data for the same state names, the way the runner's `set` gives it.
-    const auto* clips = engine::Registry::Global().Find("Animator")->field("clips");
-    clips->load(Animator(), Json::parse(R"({"Rise": {"duration": 1, "tracks": [
-                    {"path": "Label", "property": "position.y", "keys": [[0, 0], [1, -20]]}]}})"),
-                NoRefs{});
+    PutInClips(Animator(), R"({"Rise": {"duration": 1, "tracks": [
+        {"path": "Label", "property": "position.y", "keys": [[0, 0], [1, -20]]}]}})");
     Frames(1);
     EXPECT_FLOAT_EQ(Rise(), -10) << "the rise now sinks, halfway through";
     EXPECT_FLOAT_EQ(Alpha(), 0.75f) << "the new clip has no fade: the last one stays";

@@ -10,19 +10,11 @@ namespace {
 
 using engine::GameObject;
 using engine::Image;
-using engine::Json;
 using engine::Text;
-using sign_world::NoRefs;
 
 struct AnimatorTargets : sign_world::SignWorld {
-    AnimatorTargets() { label = sign ? sign->FindChild("Label") : nullptr; }
     engine::Animator& Animator() { return AnimatorOf(sign); }
-    void PutInClips(const char* data) {
-        const auto* clips = engine::Registry::Global().Find("Animator")->field("clips");
-        clips->load(Animator(), Json::parse(data), NoRefs{});
-    }
-
-    GameObject* label = nullptr;
+    void PutInClips(const char* data) { SignWorld::PutInClips(Animator(), data); }
 };
 
 TEST_F(AnimatorTargets, AFadeReachesWhatTheLabelHoldsAtEachPlay) {

@@ -49,13 +49,20 @@ struct SignWorld : ::testing::Test {
         (void)registered;
         engine::LoadSceneJson(world, SignScene(), "sign");
         sign = world.Find("Sign");
+        label = sign ? sign->FindChild("Label") : nullptr;
     }
     static engine::Animator& AnimatorOf(engine::GameObject* o) {
         return *o->GetComponent<engine::Animator>();
     }
+    // New clips for an animator, the way the runner's `set` gives them.
+    static void PutInClips(engine::Animator& animator, const char* data) {
+        const auto* clips = engine::Registry::Global().Find("Animator")->field("clips");
+        clips->load(animator, engine::Json::parse(data), NoRefs{});
+    }
 
     engine::World world;
     engine::GameObject* sign = nullptr;
+    engine::GameObject* label = nullptr;
 };
 
 }  // namespace sign_world
