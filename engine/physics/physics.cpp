@@ -289,9 +289,7 @@ std::size_t PhysicsWorld::Gather(Outside outside) const {
     // turns into several colliders a step; then the places of the few flags that are set, eight
     // flags at a time.
     const std::size_t n = bounds_.size();
-    const std::size_t padded = (n + 7) / 8 * 8;
-    if (passed_.size() < padded) passed_.resize(padded, 0);
-    if (candidates_.size() < padded) candidates_.resize(padded);
+    const std::size_t padded = (n + 7) / 8 * 8;  // Add keeps the scratch this long
     const float* minX = bounds_.minX.data();
     const float* minY = bounds_.minY.data();
     const float* maxX = bounds_.maxX.data();
