@@ -176,12 +176,7 @@ void FingerPower::DelayedRemoval(GameObject* object) {
         rememberedRemoval_ = object;
         if (!removalsThisTouch_.Insert(object->id())) return;
     }
-    StartCoroutine("DestroyObjectAfterDelay", DestroyObjectAfterDelay(object->ref()));
-}
-
-engine::Sequence FingerPower::DestroyObjectAfterDelay(engine::ObjectRef go) {
-    co_await engine::WaitForSeconds(kRemovalDelay);
-    if (auto* object = go.get()) object->world().Destroy(object);
+    StartDestroyAfter("DestroyObjectAfterDelay", *object, kRemovalDelay);
 }
 
 void FingerPower::MoveUnderToys(GameObject& root) {
