@@ -48,6 +48,8 @@ class Baloon : public engine::Component {
     void RollBaloon();
     void RollInnerBaloon();
     void AttachRandomToy();
+    // Whether the balloon's parent is the controller's holder of freed toys.
+    bool UnderToysHolder() const;
     void RemoveIfStrandedOutOfView();
 };
 
