@@ -5,13 +5,6 @@
 
 namespace engine {
 
-ObjectRef::ObjectRef(const GameObject* object) {
-    if (object) {
-        slot_ = object->slot_;
-        serial_ = object->serial_;
-    }
-}
-
 std::uint32_t detail::NewComponentClass() {
     static std::uint32_t last = 0;
     return ++last;
