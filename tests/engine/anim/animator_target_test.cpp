@@ -3,7 +3,12 @@
 // gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/core/scene_assembly.hpp"
+#include "engine/log/log.hpp"
 #include "engine/ui/ui.hpp"
 #include "sign_world.hpp"
 
@@ -147,6 +152,27 @@ TEST_F(AnimatorTargets, TheSameClipsPutInAgainReachAPartMadeSinceTheFirst) {
     EXPECT_FLOAT_EQ(other->localPosition().y, 7.5f);
     AnimatorOf(second).Play("Sink", 0, 0.5f);
     EXPECT_FLOAT_EQ(second->FindChild("Label")->localPosition().y, -5) << "the other sign's own";
+}
+
+// Tracks nobody can play, on the sign itself and on a part that is not there, are said once when
+// the clips are put in and left out of every play; the others play as before.
+TEST_F(AnimatorTargets, TracksItCannotPlayAreSaidOnceAndLeftOut) {
+    std::vector<std::string> said;
+    world.log().sink = [&](const std::string& line) { said.push_back(line); };
+    PutInClips(R"({"Rise": {"duration": 1, "tracks": [
+        {"path": "", "property": "rotation", "keys": [[0, 0], [1, 90]]},
+        {"path": "", "property": "position.y", "keys": [[0, 0], [1, 80]]},
+        {"path": "Banner", "property": "alpha", "keys": [[0, 1], [1, 0]]},
+        {"path": "Label", "property": "scale.x", "keys": [[0, 1], [1, 3]]}]}})");
+    Animator().Play("Rise", 0, 0.5f);
+    world.RunFrame(0.25);
+    EXPECT_FLOAT_EQ(sign->localPosition().y, 60);
+    EXPECT_FLOAT_EQ(label->localScale().x, 2.5f);
+    EXPECT_FLOAT_EQ(label->localScale().y, 1);
+    EXPECT_EQ(std::count(said.begin(), said.end(),
+                         "Animator on Sign: clip Rise has a track it can't play"),
+              2);
+    EXPECT_EQ(said.size(), 2u);
 }
 
 }  // namespace
