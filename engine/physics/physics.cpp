@@ -21,7 +21,7 @@ Collider2D::Collider2D(const Collider2D& other)
 
 Bounds2D Collider2D::bounds() const {
     if (index_ < 0 || !synced_) return ownBounds_;
-    return gameObject().world().physics().bounds_[static_cast<std::size_t>(index_)];
+    return gameObject().world().physics().bounds_[static_cast<std::size_t>(packed_)];
 }
 
 bool Collider2D::OverlapPoint(Vec2 point) const {
@@ -75,38 +75,72 @@ PhysicsWorld::Bounds PhysicsWorld::BoundsOf(const Collider2D& c) {
     return {inf, inf, -inf, -inf};
 }
 
+namespace {
+
+constexpr std::uint32_t kHole = 0xffffffffu;
+constexpr std::uint32_t kNoPlace = 0xffffffffu;
+
+std::size_t PaddedToEight(std::size_t n) {
+    return (n + 7) / 8 * 8;
+}
+
+}  // namespace
+
 void PhysicsWorld::Add(Collider2D& collider) {
     collider.index_ = static_cast<int>(colliders_.size());
+    collider.packed_ = static_cast<int>(bounds_.size());
     auto& owner = collider.gameObject();
     collider.nextOnOwner_ = owner.firstCollider_;
     owner.firstCollider_ = &collider;
     colliders_.push_back(&collider);
     bounds_.Push(BoundsOf(collider));
     drawOrders_.push_back(collider.drawOrder_);
-    // The queries' scratch grows with the colliders, so that a touch never waits on the heap.
-    const std::size_t padded = (colliders_.size() + 7) / 8 * 8;
-    if (passed_.size() < padded) passed_.resize(padded, 0);
-    if (candidates_.size() < padded) candidates_.resize(padded);
+    listPlaces_.push_back(static_cast<std::uint32_t>(collider.index_));
+    trailStops_.push_back(kNoPlace);
+    // The queries' scratch grows with the colliders, so that a touch never waits on the heap
+    // (the packed arrays are never shorter than the list).
+    if (const std::size_t padded = PaddedToEight(bounds_.size()); passed_.size() < padded) {
+        passed_.resize(padded, 0);
+        candidates_.resize(padded);
+        sorting_.resize(padded);
+    }
 }
 
 int PhysicsWorld::DrawOrderAt(const Collider2D& c) const {
-    return drawOrders_[static_cast<std::size_t>(c.index_)];
+    return drawOrders_[static_cast<std::size_t>(c.packed_)];
+}
+
+void PhysicsWorld::Vacate(std::size_t place) {
+    // A hole holds empty bounds and no list place, so that no scan takes it.
+    if (place + 1 == bounds_.size()) {
+        bounds_.PopBack();
+        drawOrders_.pop_back();
+        listPlaces_.pop_back();
+        trailStops_.pop_back();
+        return;
+    }
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    bounds_.Set(place, {inf, inf, -inf, -inf});
+    listPlaces_[place] = kHole;
+    ++holes_;
 }
 
 void PhysicsWorld::Remove(Collider2D& collider) {
     if (collider.index_ < 0) return;
     // Swap-remove keeps removal constant-time; hit order never depends on this list's order.
     const auto index = static_cast<std::size_t>(collider.index_);
-    colliders_[index] = colliders_.back();
-    colliders_[index]->index_ = collider.index_;
+    Collider2D* moved = colliders_.back();
+    colliders_[index] = moved;
+    moved->index_ = collider.index_;
+    listPlaces_[static_cast<std::size_t>(moved->packed_)] = static_cast<std::uint32_t>(index);
     colliders_.pop_back();
     // What it was synced to stays with the collider.
-    if (collider.synced_) collider.ownBounds_ = bounds_[index];
-    collider.drawOrder_ = drawOrders_[index];
-    bounds_.SwapRemove(index);
-    drawOrders_[index] = drawOrders_.back();
-    drawOrders_.pop_back();
+    const auto place = static_cast<std::size_t>(collider.packed_);
+    if (collider.synced_) collider.ownBounds_ = bounds_[place];
+    collider.drawOrder_ = drawOrders_[place];
+    Vacate(place);
     collider.index_ = -1;
+    collider.packed_ = -1;
     Collider2D** link = &collider.gameObject().firstCollider_;
     while (*link != &collider)
         link = &(*link)->nextOnOwner_;
@@ -125,9 +159,8 @@ bool PhysicsWorld::Live(const Collider2D& c) const {
 
 namespace {
 
-constexpr int kTrailFrom = 4096;        // objects in a walk from which it keeps a trail
-constexpr std::size_t kTrailLead = 16;  // how many objects ahead the walk fetches
-constexpr std::uint32_t kNoPlace = 0xffffffffu;
+constexpr int kTrailFrom = 4096;             // objects in a walk from which it keeps a trail
+constexpr std::size_t kTrailLead = 16;       // how many objects ahead the walk fetches
 constexpr std::size_t kColliderLead = 8;     // and the colliders of the objects ahead
 constexpr std::size_t kCollidersAhead = 16;  // the pass over the colliders
 
@@ -154,21 +187,26 @@ const GameObject* FirstActive(const GameObject* object) {
 }  // namespace
 
 inline void PhysicsWorld::Follow(const GameObject& object) {
-    const std::uint32_t slot = World::SlotOf(object);
-    if (slot >= trailPlace_.size()) trailPlace_.resize(slot + 1, kNoPlace);
-    // Line the last trail up with this object: objects added or removed since shift it.
-    if (lastTrailAt_ >= lastTrail_.size() || lastTrail_[lastTrailAt_].object != &object) {
-        const std::uint32_t place = trailPlace_[slot];
-        if (place < lastTrail_.size() && lastTrail_[place].object == &object) lastTrailAt_ = place;
+    // Line the last trail up with this object: objects added or removed since shift it. One with
+    // colliders finds its stop through its first collider's packed place; one without (or a new
+    // one) leaves the trail where it is, for the next object to match.
+    bool lined = lastTrailAt_ < lastTrail_.size() && lastTrail_[lastTrailAt_].object == &object;
+    if (!lined) {
+        if (const Collider2D* c = object.firstCollider_) {
+            const std::uint32_t stop = trailStops_[static_cast<std::size_t>(c->packed_)];
+            if (stop < lastTrail_.size() && lastTrail_[stop].object == &object) {
+                lastTrailAt_ = stop;
+                lined = true;
+            }
+        }
     }
-    trailPlace_[slot] = static_cast<std::uint32_t>(trail_.size());
     trail_.push_back({&object, object.firstCollider_});
     if (const std::size_t ahead = lastTrailAt_ + kTrailLead; ahead < lastTrail_.size())
         FetchObject(lastTrail_[ahead].object);
     if (const std::size_t ahead = lastTrailAt_ + kColliderLead; ahead < lastTrail_.size()) {
         if (const Collider2D* c = lastTrail_[ahead].collider) FetchCollider(c);
     }
-    ++lastTrailAt_;
+    if (lined) ++lastTrailAt_;
 }
 
 void PhysicsWorld::Walk(const GameObject& holder, int& order) {
@@ -187,10 +225,23 @@ void PhysicsWorld::Walk(const GameObject& holder, int& order) {
         here.position = up.position + object->localPosition() * up.scale;
         here.scale = up.scale * object->localScale();
         const int myOrder = order++;
+        const auto stop = trailing_ ? static_cast<std::uint32_t>(trail_.size() - 1) : kNoPlace;
         for (Collider2D* c = object->firstCollider_; c; c = c->nextOnOwner_) {
-            const auto at = static_cast<std::size_t>(c->index_);
-            bounds_.Set(at, c->Sync(here.position, here.scale));
-            drawOrders_[at] = myOrder;
+            if (relaying_) {
+                c->packed_ = static_cast<int>(freshBounds_.size());
+                freshBounds_.Push(c->Sync(here.position, here.scale));
+                freshDrawOrders_.push_back(myOrder);
+                freshListPlaces_.push_back(static_cast<std::uint32_t>(c->index_));
+                freshTrailStops_.push_back(stop);
+            } else {
+                const int place = c->packed_;
+                const auto at = static_cast<std::size_t>(place);
+                bounds_.Set(at, c->Sync(here.position, here.scale));
+                drawOrders_[at] = myOrder;
+                if (trailing_) trailStops_[at] = stop;
+                if (place < lastPacked_) ++jumpsBack_;
+                lastPacked_ = place;
+            }
             if (!c->synced_) c->synced_ = true;
         }
         if (const GameObject* child = FirstActive(object->firstColliderChild())) {
@@ -225,12 +276,29 @@ void PhysicsWorld::Step() {
     trail_.clear();
     if (!trailing_) lastTrail_.clear();
     lastTrailAt_ = 0;
+    // Lay the packed arrays out afresh once a scan would pass an eighth of holes, or the walk
+    // jumped back more than once every 32 colliders (the writes scatter again).
+    const std::size_t packed = bounds_.size();
+    relaying_ = holes_ > 8 + packed / 8 || jumpsBack_ > 8 + packed / 32;
+    if (relaying_) {
+        freshBounds_.Clear();
+        freshDrawOrders_.clear();
+        freshListPlaces_.clear();
+        freshTrailStops_.clear();
+    }
+    lastPacked_ = -1;
+    jumpsBack_ = 0;
     int order = 0;
     Walk(world.sceneRoot(), order);
     Walk(world.keptRoot(), order);
     lastWalked_ = order;
 
+    // A walk that laid the packed arrays out afresh put the colliders it passed in them; those
+    // it did not pass still point into the old ones, and go after the others, in list order,
+    // with what they held there.
     const std::size_t n = colliders_.size();
+    const std::size_t walked = freshBounds_.size();
+    const bool settling = relaying_ && walked < n;
     for (std::size_t i = 0; i < n; ++i) {
         // The colliders lie all over the heap: fetch ahead.
         if (i + kCollidersAhead < n)
@@ -241,6 +309,22 @@ void PhysicsWorld::Step() {
             c->zoneTracked_ = true;
             triggers_.push_back({c, {}, {}});
         }
+        if (settling) {
+            const auto place = static_cast<std::size_t>(c->packed_);
+            if (place < walked && freshListPlaces_[place] == i) continue;
+            c->packed_ = static_cast<int>(freshBounds_.size());
+            freshBounds_.Push(bounds_[place]);
+            freshDrawOrders_.push_back(drawOrders_[place]);
+            freshListPlaces_.push_back(static_cast<std::uint32_t>(i));
+            freshTrailStops_.push_back(kNoPlace);
+        }
+    }
+    if (relaying_) {
+        bounds_.Swap(freshBounds_);
+        drawOrders_.swap(freshDrawOrders_);
+        listPlaces_.swap(freshListPlaces_);
+        trailStops_.swap(freshTrailStops_);
+        holes_ = 0;
     }
 
     // Enter events: overlapping now and not at the last step. Notifications are collected first
@@ -253,7 +337,7 @@ void PhysicsWorld::Step() {
             t.inside.clear();
             continue;
         }
-        const Bounds zone = bounds_[static_cast<std::size_t>(t.trigger->index_)];
+        const Bounds zone = bounds_[static_cast<std::size_t>(t.trigger->packed_)];
         // The bounds test of Collider2D::Overlaps, on the packed copy (both sides are synced).
         const std::size_t count = Gather([&zone](const Bounds& b) {
             return !((zone.minX <= b.maxX) & (b.minX <= zone.maxX) & (zone.minY <= b.maxY) &
@@ -283,31 +367,70 @@ void PhysicsWorld::Step() {
     }
 }
 
+namespace {
+
+// Sorts a few list places (all below `size`), a byte of them at a time from the lowest.
+void SortPlaces(std::uint32_t* places, std::size_t count, std::uint32_t* scratch,
+                std::size_t size) {
+    if (count < 2) return;
+    if (count <= 32) {
+        for (std::size_t i = 1; i < count; ++i) {
+            const std::uint32_t p = places[i];
+            std::size_t k = i;
+            for (; k > 0 && places[k - 1] > p; --k)
+                places[k] = places[k - 1];
+            places[k] = p;
+        }
+        return;
+    }
+    std::uint32_t* from = places;
+    std::uint32_t* to = scratch;
+    for (unsigned shift = 0; shift < 32 && ((size - 1) >> shift) != 0; shift += 8) {
+        std::uint32_t starts[257] = {};
+        for (std::size_t k = 0; k < count; ++k)
+            ++starts[((from[k] >> shift) & 255u) + 1];
+        for (std::size_t d = 1; d < 257; ++d)
+            starts[d] += starts[d - 1];
+        for (std::size_t k = 0; k < count; ++k)
+            to[starts[(from[k] >> shift) & 255u]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != places) std::memcpy(places, from, count * sizeof *places);
+}
+
+}  // namespace
+
 template <class Outside>
 std::size_t PhysicsWorld::Gather(Outside outside) const {
-    // First a pass that only tests, edge arrays in, one flag a collider out, which the compiler
-    // turns into several colliders a step; then the places of the few flags that are set, eight
-    // flags at a time.
-    const std::size_t n = bounds_.size();
-    const std::size_t padded = (n + 7) / 8 * 8;  // Add keeps the scratch this long
+    // First a pass that only tests, edge arrays in, one flag a packed place out, which the
+    // compiler turns into several places a step; then, eight flags at a time, the list places
+    // of the few that are set are flagged in turn; and last the list places of those flags, in
+    // list order, again eight at a time.
+    const std::size_t places = bounds_.size();
+    const std::size_t padded = PaddedToEight(places);  // Add keeps the scratch this long
     const float* minX = bounds_.minX.data();
     const float* minY = bounds_.minY.data();
     const float* maxX = bounds_.maxX.data();
     const float* maxY = bounds_.maxY.data();
     std::uint8_t* passed = passed_.data();
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < places; ++i)
         passed[i] = outside(Bounds{minX[i], minY[i], maxX[i], maxY[i]}) ? 0 : 1;
-    std::fill(passed + n, passed + padded, std::uint8_t{0});
+    std::fill(passed + places, passed + padded, std::uint8_t{0});
+    const std::uint32_t* listPlaces = listPlaces_.data();
+    std::uint32_t* found = candidates_.data();
     std::size_t count = 0;
     for (std::size_t i = 0; i < padded; i += 8) {
         std::uint64_t eight = 0;
         std::memcpy(&eight, passed + i, sizeof eight);
         if (eight == 0) continue;
-        for (std::size_t k = i; k < i + 8; ++k) {
-            candidates_[count] = static_cast<std::uint32_t>(k);
-            count += passed[k];
+        const std::size_t end = std::min(i + 8, places);
+        for (std::size_t k = i; k < end; ++k) {
+            // A hole passes only a point that is not a number; it names no collider.
+            found[count] = listPlaces[k];
+            count += passed[k] & (listPlaces[k] != kHole);
         }
     }
+    SortPlaces(found, count, sorting_.data(), colliders_.size());
     // The colliders that passed lie far apart in memory: fetch them, then their objects, all
     // at once rather than one after the other.
     for (std::size_t k = 0; k < count; ++k)

@@ -53,6 +53,7 @@ class Collider2D : public Component {
     // removed); in the list, the world's packed arrays hold them.
     Bounds2D ownBounds_{};
     int drawOrder_ = 0;
+    int packed_ = -1;  // where the world's packed arrays hold its bounds and drawing place
     Collider2D* nextOnOwner_ = nullptr;  // the owner's next collider
 };
 
@@ -100,9 +101,16 @@ class PhysicsWorld {
     int DrawOrderAt(const Collider2D& c) const;
 
   private:
-    // The synced bounds of every collider, in the order of `colliders_`, packed together so that
-    // queries and zones scan thousands of balloons without touching the colliders themselves. A
-    // collider that was never synced has empty bounds here (min above max), which nothing hits.
+    // The synced bounds of every collider, packed together so that queries and zones scan
+    // thousands of balloons without touching the colliders themselves. A collider that was never
+    // synced has empty bounds here (min above max), which nothing hits.
+    //
+    // They lie in the order the step's walk passes the colliders, so that the walk writes them
+    // one after the other instead of all over the arrays (the list is in swap-removed order,
+    // which has nothing to do with the hierarchy). Each collider keeps its place; one that leaves
+    // leaves a hole, one that joins goes to the end, and once the holes or the walk's jumps back
+    // grow too many, a walk lays them out afresh in its own order (the colliders it did not pass
+    // after it, in list order). Scans give their answers in list order all the same.
     friend class Collider2D;
     using Bounds = Bounds2D;
     // Kept as four arrays, one per edge, so that a scan tests several colliders at a time.
@@ -123,12 +131,23 @@ class PhysicsWorld {
             maxX.push_back(b.maxX);
             maxY.push_back(b.maxY);
         }
-        void SwapRemove(std::size_t i) {
-            Set(i, (*this)[size() - 1]);
+        void PopBack() {
             minX.pop_back();
             minY.pop_back();
             maxX.pop_back();
             maxY.pop_back();
+        }
+        void Clear() {
+            minX.clear();
+            minY.clear();
+            maxX.clear();
+            maxY.clear();
+        }
+        void Swap(PackedBounds& other) {
+            minX.swap(other.minX);
+            minY.swap(other.minY);
+            maxX.swap(other.maxX);
+            maxY.swap(other.maxY);
         }
     };
     struct TriggerState {
@@ -153,19 +172,36 @@ class PhysicsWorld {
     // numbering the objects it passes (those with colliders in their subtrees) in hierarchy order.
     void Walk(const GameObject& holder, int& order);
     void Follow(const GameObject& object);
-    // Puts in candidates_ the places of the colliders whose packed bounds are not `outside`, in
-    // list order, and returns how many there are.
+    // Puts in candidates_ the list places of the colliders whose packed bounds are not
+    // `outside`, in list order, and returns how many there are.
     template <class Outside>
     std::size_t Gather(Outside outside) const;
+    // Frees the collider's packed place.
+    void Vacate(std::size_t place);
 
     std::vector<Collider2D*> colliders_;
+    // By packed place: the bounds, the walk's number of the owner, the place in `colliders_`
+    // (kHole where no collider is) and where the owner stood in the last walk's trail.
     PackedBounds bounds_;
-    std::vector<int> drawOrders_;  // in the order of `colliders_`: the walk's number of the owner
+    std::vector<int> drawOrders_;
+    std::vector<std::uint32_t> listPlaces_;
+    std::vector<std::uint32_t> trailStops_;  // where the owner stood in the walk's trail
+    std::size_t holes_ = 0;
+    // The walk that lays the arrays out afresh writes into these, then they change places.
+    PackedBounds freshBounds_;
+    std::vector<int> freshDrawOrders_;
+    std::vector<std::uint32_t> freshListPlaces_;
+    std::vector<std::uint32_t> freshTrailStops_;
+    bool relaying_ = false;      // whether this walk lays them out afresh
+    int lastPacked_ = -1;        // the packed place the walk wrote last
+    std::size_t jumpsBack_ = 0;  // how often the walk went back in the packed arrays
     std::vector<TriggerState> triggers_;
     std::vector<Collider2D*> entered_;
     std::vector<Collider2D*> enteredZone_;
-    // Scratch of Gather (the engine is one thread): which colliders passed, then their places.
+    // Scratch of Gather (the engine is one thread): which packed places passed, then their list
+    // places, sorted.
     mutable std::vector<std::uint8_t> passed_;
+    mutable std::vector<std::uint32_t> sorting_;
     mutable std::vector<std::uint32_t> candidates_;
     std::vector<Frame> frames_;  // the walk's world transforms, by depth
 
@@ -174,12 +210,11 @@ class PhysicsWorld {
     // read, in order, and the next walk, which mostly takes the same path, fetches them a little
     // ahead of itself. A hint only: it never changes what the walk does, and fetching an object
     // that has been freed since is harmless.
-    std::vector<TrailStop> trail_;           // this walk's objects
-    std::vector<TrailStop> lastTrail_;       // the last walk's
-    std::vector<std::uint32_t> trailPlace_;  // by object slot: where it stood in lastTrail_
-    std::size_t lastTrailAt_ = 0;            // the place in lastTrail_ this walk has reached
-    bool trailing_ = false;                  // whether this walk keeps a trail
-    int lastWalked_ = 0;                     // how many objects the last walk passed
+    std::vector<TrailStop> trail_;      // this walk's objects
+    std::vector<TrailStop> lastTrail_;  // the last walk's
+    std::size_t lastTrailAt_ = 0;       // the place in lastTrail_ this walk has reached
+    bool trailing_ = false;             // whether this walk keeps a trail
+    int lastWalked_ = 0;                // how many objects the last walk passed
 };
 
 }  // namespace engine
