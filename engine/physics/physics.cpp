@@ -1,6 +1,7 @@
 #include "engine/physics/physics.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,7 @@ Collider2D::Collider2D(const Collider2D& other)
       isTrigger(other.isTrigger),
       zoneTracked_(other.zoneTracked_),
       synced_(other.synced_),
+      box_(other.box_),
       ownBounds_(other.bounds()),
       drawOrder_(other.index_ < 0 ? other.drawOrder_
                                   : other.gameObject().world().physics().DrawOrderAt(other)) {}
@@ -102,7 +104,9 @@ void PhysicsWorld::Add(Collider2D& collider) {
     if (const std::size_t padded = PaddedToEight(bounds_.size()); passed_.size() < padded) {
         passed_.resize(padded, 0);
         candidates_.resize(padded);
-        sorting_.resize(padded);
+    }
+    if (const std::size_t words = (colliders_.size() + 63) / 64; listed_.size() < words) {
+        listed_.resize(words, 0);
     }
 }
 
@@ -186,118 +190,169 @@ const GameObject* FirstActive(const GameObject* object) {
 
 }  // namespace
 
-inline void PhysicsWorld::Follow(const GameObject& object) {
-    // Line the last trail up with this object: objects added or removed since shift it. One with
-    // colliders finds its stop through its first collider's packed place; one without (or a new
-    // one) leaves the trail where it is, for the next object to match.
-    bool lined = lastTrailAt_ < lastTrail_.size() && lastTrail_[lastTrailAt_].object == &object;
-    if (!lined) {
-        if (const Collider2D* c = object.firstCollider_) {
-            const std::uint32_t stop = trailStops_[static_cast<std::size_t>(c->packed_)];
-            if (stop < lastTrail_.size() && lastTrail_[stop].object == &object) {
-                lastTrailAt_ = stop;
-                lined = true;
-            }
-        }
-    }
-    trail_.push_back({&object, object.firstCollider_});
-    if (const std::size_t ahead = lastTrailAt_ + kTrailLead; ahead < lastTrail_.size())
-        FetchObject(lastTrail_[ahead].object);
-    if (const std::size_t ahead = lastTrailAt_ + kColliderLead; ahead < lastTrail_.size()) {
-        if (const Collider2D* c = lastTrail_[ahead].collider) FetchCollider(c);
-    }
-    if (lined) ++lastTrailAt_;
-}
-
-void PhysicsWorld::Walk(const GameObject& holder, int& order) {
+template <bool kTrailing, bool kRelaying>
+void PhysicsWorld::Walk() {
     // Depth first in hierarchy order, without recursion: down to the first active child, else on
     // to the next active sibling, else back up; only through subtrees that carry colliders, so
-    // the numbers keep the drawing order of the objects that matter here. frames_[d] is the
-    // world transform at depth d.
-    const Frame root{{0, 0, 0}, {1, 1, 1}};
-    const GameObject* object = FirstActive(holder.firstColliderChild());
-    std::size_t depth = 0;
-    while (object) {
-        if (trailing_) Follow(*object);
-        if (frames_.size() <= depth) frames_.resize(depth + 1);
-        const Frame& up = depth == 0 ? root : frames_[depth - 1];
-        Frame& here = frames_[depth];
-        here.position = up.position + object->localPosition() * up.scale;
-        here.scale = up.scale * object->localScale();
-        const int myOrder = order++;
-        const auto stop = trailing_ ? static_cast<std::uint32_t>(trail_.size() - 1) : kNoPlace;
-        for (Collider2D* c = object->firstCollider_; c; c = c->nextOnOwner_) {
-            if (relaying_) {
-                c->packed_ = static_cast<int>(freshBounds_.size());
-                freshBounds_.Push(c->Sync(here.position, here.scale));
-                freshDrawOrders_.push_back(myOrder);
-                freshListPlaces_.push_back(static_cast<std::uint32_t>(c->index_));
-                freshTrailStops_.push_back(stop);
-            } else {
-                const int place = c->packed_;
-                const auto at = static_cast<std::size_t>(place);
-                bounds_.Set(at, c->Sync(here.position, here.scale));
-                drawOrders_[at] = myOrder;
-                if (trailing_) trailStops_[at] = stop;
-                if (place < lastPacked_) ++jumpsBack_;
-                lastPacked_ = place;
+    // the numbers keep the drawing order of the objects that matter here; the scene first, then
+    // the objects kept across loads. frames[d + 1] is the world transform at depth d.
+    //
+    // What the walk writes it writes through plain pointers held here: through the vectors, each
+    // store of a pointer (the trail's) would make the compiler fetch every vector's storage anew.
+    PackedBounds& target = kRelaying ? freshBounds_ : bounds_;
+    float* const minX = target.minX.data();
+    float* const minY = target.minY.data();
+    float* const maxX = target.maxX.data();
+    float* const maxY = target.maxY.data();
+    int* const drawOrders = kRelaying ? freshDrawOrders_.data() : drawOrders_.data();
+    std::uint32_t* const stops = kRelaying ? freshTrailStops_.data() : trailStops_.data();
+    std::uint32_t* const listPlaces = freshListPlaces_.data();  // only when relaying
+    const std::uint32_t* const lastStops = trailStops_.data();
+    std::size_t next = 0;       // the next packed place, when relaying
+    std::size_t lastPlace = 0;  // the packed place written last, when not
+    std::size_t jumpsBack = 0;
+    TrailStop* trail = trail_.data();
+    std::size_t trailRoom = trail_.size();
+    std::size_t trailCount = 0;
+    const TrailStop* const last = lastTrail_.data();
+    const std::size_t lastCount = lastTrailCount_;
+    std::size_t lastAt = 0;  // the place in the last trail this walk has reached
+    if (frames_.empty()) frames_.resize(8);
+    frames_[0] = {{0, 0, 0}, {1, 1, 1}};
+    Frame* frames = frames_.data();
+    std::size_t frameRoom = frames_.size();
+    int order = 0;
+
+    auto& world = World::current();
+    for (const GameObject* holder : {&world.sceneRoot(), &world.keptRoot()}) {
+        const GameObject* object = FirstActive(holder->firstColliderChild());
+        std::size_t depth = 0;
+        while (object) {
+            if constexpr (kTrailing) {
+                // Line the last trail up with this object: objects added or removed since shift
+                // it. One with colliders finds its stop through its first collider's packed
+                // place; one without (or a new one) leaves the trail where it is, for the next
+                // object to match.
+                bool lined = lastAt < lastCount && last[lastAt].object == object;
+                if (!lined) {
+                    if (const Collider2D* c = object->firstCollider_) {
+                        const std::uint32_t stop = lastStops[static_cast<std::size_t>(c->packed_)];
+                        if (stop < lastCount && last[stop].object == object) {
+                            lastAt = stop;
+                            lined = true;
+                        }
+                    }
+                }
+                if (trailCount == trailRoom) {
+                    trail_.resize(std::max<std::size_t>(256, trailRoom * 2));
+                    trail = trail_.data();
+                    trailRoom = trail_.size();
+                }
+                trail[trailCount++] = {object, object->firstCollider_};
+                if (lastAt + kTrailLead < lastCount) FetchObject(last[lastAt + kTrailLead].object);
+                if (lastAt + kColliderLead < lastCount) {
+                    if (const Collider2D* c = last[lastAt + kColliderLead].collider)
+                        FetchCollider(c);
+                }
+                if (lined) ++lastAt;
             }
-            if (!c->synced_) c->synced_ = true;
-        }
-        if (const GameObject* child = FirstActive(object->firstColliderChild())) {
-            object = child;
-            ++depth;
-            continue;
-        }
-        for (;;) {
-            if (const GameObject* next = FirstActive(object->nextColliderSibling())) {
-                object = next;
-                break;
+            if (depth + 2 > frameRoom) {
+                frames_.resize(frameRoom * 2);
+                frames = frames_.data();
+                frameRoom = frames_.size();
             }
-            if (depth == 0) {
-                object = nullptr;
-                break;
+            const Frame& up = frames[depth];
+            Frame& here = frames[depth + 1];
+            here.position = up.position + object->localPosition() * up.scale;
+            here.scale = up.scale * object->localScale();
+            const int myOrder = order++;
+            const auto stop = kTrailing ? static_cast<std::uint32_t>(trailCount - 1) : kNoPlace;
+            for (Collider2D* c = object->firstCollider_; c; c = c->nextOnOwner_) {
+                std::size_t at;
+                if constexpr (kRelaying) {
+                    at = next++;
+                    c->packed_ = static_cast<int>(at);
+                    listPlaces[at] = static_cast<std::uint32_t>(c->index_);
+                } else {
+                    at = static_cast<std::size_t>(c->packed_);
+                    jumpsBack += at < lastPlace;
+                    lastPlace = at;
+                }
+                // Boxes, nearly every collider, are synced here without a call.
+                const Bounds b = c->box_ ? static_cast<BoxCollider2D*>(c)->BoxCollider2D::Sync(
+                                               here.position, here.scale)
+                                         : c->Sync(here.position, here.scale);
+                minX[at] = b.minX;
+                minY[at] = b.minY;
+                maxX[at] = b.maxX;
+                maxY[at] = b.maxY;
+                drawOrders[at] = myOrder;
+                if (kTrailing || kRelaying) stops[at] = stop;
+                if (!c->synced_) c->synced_ = true;
             }
-            object = object->parent();
-            --depth;
+            if (const GameObject* child = FirstActive(object->firstColliderChild())) {
+                object = child;
+                ++depth;
+                continue;
+            }
+            for (;;) {
+                if (const GameObject* sibling = FirstActive(object->nextColliderSibling())) {
+                    object = sibling;
+                    break;
+                }
+                if (depth == 0) {
+                    object = nullptr;
+                    break;
+                }
+                object = object->parent();
+                --depth;
+            }
         }
     }
+    trailCount_ = trailCount;
+    walkedColliders_ = next;
+    jumpsBack_ = jumpsBack;
+    lastWalked_ = order;
 }
 
 void PhysicsWorld::Step() {
-    auto& world = World::current();
-
     // Where every active object is, front to back, in hierarchy order: the walk syncs the
     // colliders of the objects it passes. Colliders of inactive objects keep their last shapes.
     // The trail pays only where the walk's objects no longer fit in the cache together; below
     // that, keeping it costs more than the waits it saves.
-    trailing_ = lastWalked_ >= kTrailFrom;
+    const bool trailing = lastWalked_ >= kTrailFrom;
     trail_.swap(lastTrail_);
-    trail_.clear();
-    if (!trailing_) lastTrail_.clear();
-    lastTrailAt_ = 0;
+    lastTrailCount_ = trailing ? trailCount_ : 0;
     // Lay the packed arrays out afresh once a scan would pass an eighth of holes, or the walk
     // jumped back more than once every 32 colliders (the writes scatter again).
     const std::size_t packed = bounds_.size();
     relaying_ = holes_ > 8 + packed / 8 || jumpsBack_ > 8 + packed / 32;
     if (relaying_) {
-        freshBounds_.Clear();
-        freshDrawOrders_.clear();
-        freshListPlaces_.clear();
-        freshTrailStops_.clear();
+        // Room for every listed collider; what the walk does not fill is cut off after it.
+        const std::size_t listed = colliders_.size();
+        freshBounds_.Resize(listed);
+        freshDrawOrders_.resize(listed);
+        freshListPlaces_.resize(listed);
+        freshTrailStops_.resize(listed);
     }
-    lastPacked_ = -1;
-    jumpsBack_ = 0;
-    int order = 0;
-    Walk(world.sceneRoot(), order);
-    Walk(world.keptRoot(), order);
-    lastWalked_ = order;
+    if (trailing) {
+        relaying_ ? Walk<true, true>() : Walk<true, false>();
+    } else {
+        relaying_ ? Walk<false, true>() : Walk<false, false>();
+    }
+    if (relaying_) {
+        const std::size_t walked = walkedColliders_;
+        freshBounds_.Resize(walked);
+        freshDrawOrders_.resize(walked);
+        freshListPlaces_.resize(walked);
+        freshTrailStops_.resize(walked);
+    }
 
     // A walk that laid the packed arrays out afresh put the colliders it passed in them; those
     // it did not pass still point into the old ones, and go after the others, in list order,
     // with what they held there.
     const std::size_t n = colliders_.size();
-    const std::size_t walked = freshBounds_.size();
+    const std::size_t walked = walkedColliders_;
     const bool settling = relaying_ && walked < n;
     for (std::size_t i = 0; i < n; ++i) {
         // The colliders lie all over the heap: fetch ahead.
@@ -339,7 +394,7 @@ void PhysicsWorld::Step() {
         }
         const Bounds zone = bounds_[static_cast<std::size_t>(t.trigger->packed_)];
         // The bounds test of Collider2D::Overlaps, on the packed copy (both sides are synced).
-        const std::size_t count = Gather([&zone](const Bounds& b) {
+        const std::size_t count = Gather<true>([&zone](const Bounds& b) {
             return !((zone.minX <= b.maxX) & (b.minX <= zone.maxX) & (zone.minY <= b.maxY) &
                      (b.minY <= zone.maxY));
         });
@@ -367,45 +422,11 @@ void PhysicsWorld::Step() {
     }
 }
 
-namespace {
-
-// Sorts a few list places (all below `size`), a byte of them at a time from the lowest.
-void SortPlaces(std::uint32_t* places, std::size_t count, std::uint32_t* scratch,
-                std::size_t size) {
-    if (count < 2) return;
-    if (count <= 32) {
-        for (std::size_t i = 1; i < count; ++i) {
-            const std::uint32_t p = places[i];
-            std::size_t k = i;
-            for (; k > 0 && places[k - 1] > p; --k)
-                places[k] = places[k - 1];
-            places[k] = p;
-        }
-        return;
-    }
-    std::uint32_t* from = places;
-    std::uint32_t* to = scratch;
-    for (unsigned shift = 0; shift < 32 && ((size - 1) >> shift) != 0; shift += 8) {
-        std::uint32_t starts[257] = {};
-        for (std::size_t k = 0; k < count; ++k)
-            ++starts[((from[k] >> shift) & 255u) + 1];
-        for (std::size_t d = 1; d < 257; ++d)
-            starts[d] += starts[d - 1];
-        for (std::size_t k = 0; k < count; ++k)
-            to[starts[(from[k] >> shift) & 255u]++] = from[k];
-        std::swap(from, to);
-    }
-    if (from != places) std::memcpy(places, from, count * sizeof *places);
-}
-
-}  // namespace
-
-template <class Outside>
+template <bool kHoles, class Outside>
 std::size_t PhysicsWorld::Gather(Outside outside) const {
     // First a pass that only tests, edge arrays in, one flag a packed place out, which the
     // compiler turns into several places a step; then, eight flags at a time, the list places
-    // of the few that are set are flagged in turn; and last the list places of those flags, in
-    // list order, again eight at a time.
+    // of the few that are set go into a bitmap of the list, which gives them back in list order.
     const std::size_t places = bounds_.size();
     const std::size_t padded = PaddedToEight(places);  // Add keeps the scratch this long
     const float* minX = bounds_.minX.data();
@@ -417,20 +438,28 @@ std::size_t PhysicsWorld::Gather(Outside outside) const {
         passed[i] = outside(Bounds{minX[i], minY[i], maxX[i], maxY[i]}) ? 0 : 1;
     std::fill(passed + places, passed + padded, std::uint8_t{0});
     const std::uint32_t* listPlaces = listPlaces_.data();
-    std::uint32_t* found = candidates_.data();
-    std::size_t count = 0;
+    std::uint64_t* listed = listed_.data();
     for (std::size_t i = 0; i < padded; i += 8) {
         std::uint64_t eight = 0;
         std::memcpy(&eight, passed + i, sizeof eight);
-        if (eight == 0) continue;
-        const std::size_t end = std::min(i + 8, places);
-        for (std::size_t k = i; k < end; ++k) {
-            // A hole passes only a point that is not a number; it names no collider.
-            found[count] = listPlaces[k];
-            count += passed[k] & (listPlaces[k] != kHole);
+        // Each set flag is a byte holding 1: take them lowest first.
+        for (; eight != 0; eight &= eight - 1) {
+            const std::uint32_t at = listPlaces[i + std::countr_zero(eight) / 8];
+            // Holes pass only bounds that reach infinity, or a point that is not a number.
+            if (kHoles && at == kHole) continue;
+            listed[at / 64] |= std::uint64_t{1} << (at % 64);
         }
     }
-    SortPlaces(found, count, sorting_.data(), colliders_.size());
+    const std::size_t words = (colliders_.size() + 63) / 64;
+    std::uint32_t* found = candidates_.data();
+    std::size_t count = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t bits = listed[w];
+        if (bits == 0) continue;
+        listed[w] = 0;
+        for (; bits != 0; bits &= bits - 1)
+            found[count++] = static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits));
+    }
     // The colliders that passed lie far apart in memory: fetch them, then their objects, all
     // at once rather than one after the other.
     for (std::size_t k = 0; k < count; ++k)
@@ -444,9 +473,11 @@ void PhysicsWorld::OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& h
     hits.clear();
     // The bounds test of Collider2D::OverlapPoint, on the packed copy; written so that a point
     // with a NaN still reaches the collider's own test.
-    const std::size_t count = Gather([point](const Bounds& b) {
+    auto outside = [point](const Bounds& b) {
         return (point.x < b.minX) | (point.x > b.maxX) | (point.y < b.minY) | (point.y > b.maxY);
-    });
+    };
+    const std::size_t count =
+        std::isnan(point.x) || std::isnan(point.y) ? Gather<true>(outside) : Gather<false>(outside);
     for (std::size_t k = 0; k < count; ++k) {
         Collider2D* c = colliders_[candidates_[k]];
         // The packed bounds are the collider's own: only the shape's test is left.
