@@ -175,12 +175,7 @@ void FingerPower::DelayedRemoval(GameObject* object) {
     if (blasted_ && gameObject().activeInHierarchy() && !destroyed() &&
         !removalsThisTouch_.Insert(object->id()))
         return;
-    StartCoroutine("DestroyObjectAfterDelay", DestroyObjectAfterDelay(object->ref()));
-}
-
-engine::Sequence FingerPower::DestroyObjectAfterDelay(engine::ObjectRef go) {
-    co_await engine::WaitForSeconds(kRemovalDelay);
-    if (auto* object = go.get()) object->world().Destroy(object);
+    StartDestroyAfter("DestroyObjectAfterDelay", *object, kRemovalDelay);
 }
 
 void FingerPower::MoveUnderToys(GameObject& root) {

@@ -34,7 +34,6 @@ class FingerPower : public engine::Component {
     // The pop of a root reached by a bomb blast: no ray cast, no sound.
     void ClickOnBaloonWithoutRaycast(engine::GameObject* baloon);
 
-    engine::Sequence DestroyObjectAfterDelay(engine::ObjectRef go);
     engine::Sequence ChangeParentForInnerBallonsToBaloonsHolder(engine::ObjectRef baloon);
 
     virtual int touchIndex() const { return 0; }

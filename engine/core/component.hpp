@@ -61,6 +61,8 @@ class Component {
     // The sequence runs at once up to its first wait.
     void StartCoroutine(std::string_view name, Sequence sequence);
     void StartCoroutine(Sequence sequence);
+    // A sequence under `name` that only waits `seconds` and then destroys `target`.
+    void StartDestroyAfter(std::string_view name, GameObject& target, float seconds);
     // Ends every running instance started under that name on this component.
     void StopCoroutine(std::string_view name);
     void StopAllCoroutines();

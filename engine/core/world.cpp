@@ -661,6 +661,9 @@ void Component::StartCoroutine(std::string_view name, Sequence sequence) {
 void Component::StartCoroutine(Sequence sequence) {
     owner_->world().scheduler().Start(*this, "", std::move(sequence));
 }
+void Component::StartDestroyAfter(std::string_view name, GameObject& target, float seconds) {
+    owner_->world().scheduler().StartDestroyAfter(*this, name, target.ref(), seconds);
+}
 void Component::StopCoroutine(std::string_view name) {
     owner_->world().scheduler().Stop(*this, name);
 }

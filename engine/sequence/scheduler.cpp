@@ -59,20 +59,43 @@ Scheduler::~Scheduler() {
     }
 }
 
+bool Scheduler::MayStart(const Component& owner, std::string_view name) {
+    if (owner.gameObject().activeInHierarchy() && !owner.destroyed()) return true;
+    Log::Line("Sequence " + std::string(name) + " not started: its object is inactive");
+    return false;
+}
+
 void Scheduler::Start(Component& owner, std::string_view name, Sequence&& sequence) {
     auto handle = sequence.release();
     if (!handle) return;
-    if (!owner.gameObject().activeInHierarchy() || owner.destroyed()) {
-        Log::Line("Sequence " + std::string(name) + " not started: its object is inactive");
+    if (!MayStart(owner, name)) {
         handle.destroy();
         return;
     }
     owner.gameObject().hadSequences_ = true;
     handle.promise().clock = &owner.gameObject().world().time();
-    entries_.push_back({handle, &owner, owner.gameObject().ref(), Intern(name)});
+    entries_.push_back({handle, &owner, owner.gameObject().ref(), {}, Intern(name)});
     ++depth_;
     Resume(entries_.size() - 1);
     --depth_;
+    Sweep();
+}
+
+void Scheduler::StartDestroyAfter(Component& owner, std::string_view name, ObjectRef target,
+                                  float seconds) {
+    if (!MayStart(owner, name)) return;
+    owner.gameObject().hadSequences_ = true;
+    // The wait as WaitForSeconds sets it, read off the same clock.
+    const auto& time = owner.gameObject().world().time();
+    auto& entry = entries_.emplace_back();
+    entry.owner = &owner;
+    entry.object = owner.gameObject().ref();
+    entry.target = target;
+    entry.name = Intern(name);
+    entry.kind = WaitKind::ScaledSeconds;
+    entry.until = time.time() + static_cast<double>(seconds);
+    entry.sinceFrame = time.frameCount();
+    entry.destroysTarget = true;
     Sweep();
 }
 
@@ -122,6 +145,12 @@ std::string_view Scheduler::InternAgain(std::string_view name, RecentName& recen
 }
 
 void Scheduler::Resume(std::size_t index) {
+    if (entries_[index].destroysTarget) {
+        auto& entry = entries_[index];
+        if (auto* object = entry.target.get()) object->world().Destroy(object);
+        entry.dead = sweepNeeded_ = true;
+        return;
+    }
     auto handle = entries_[index].handle;
     entries_[index].running = true;
     handle.resume();
@@ -279,12 +308,12 @@ void Scheduler::Sweep() {
     sweepNeeded_ = false;
     auto dead = [](const Entry& e) { return e.dead && !e.running; };
     for (auto& e : entries_) {
-        if (dead(e)) {
+        if (dead(e) && e.handle) {
             e.handle.destroy();
             e.handle = {};
         }
     }
-    std::erase_if(entries_, [](const Entry& e) { return !e.handle; });
+    std::erase_if(entries_, dead);
     std::erase_if(invokes_, [](const Pending& p) { return p.dead; });
 }
 

@@ -30,6 +30,12 @@ class Scheduler {
 
     // Takes the sequence over from the caller's own (no copy of it is made on the way in).
     void Start(Component& owner, std::string_view name, Sequence&& sequence);
+    // A sequence under `name` that waits `seconds` of game time and then destroys `target` if it
+    // is still there: what `co_await WaitForSeconds(seconds)` and a destroy would do, stopped,
+    // counted, ordered and ended with its owner as that sequence would be. A blast starts one for
+    // every thing it pops, so it is kept as a plain entry, with no coroutine frame to make.
+    void StartDestroyAfter(Component& owner, std::string_view name, ObjectRef target,
+                           float seconds);
     void Stop(const Component& owner, std::string_view name);
     void StopAll(const Component& owner);
     // Every sequence and invoke owned by a component of this object.
@@ -52,6 +58,7 @@ class Scheduler {
         Sequence::Handle handle;
         Component* owner;
         ObjectRef object;
+        ObjectRef target;       // what a destroy after a wait destroys (no handle then)
         std::string_view name;  // one of names_
         // What the sequence waits for, copied from its frame each time it suspends: the walks of a
         // frame read the entries alone and touch a frame only to resume it (or ask a condition).
@@ -60,6 +67,7 @@ class Scheduler {
         WaitKind kind = WaitKind::None;
         bool dead = false;
         bool running = false;
+        bool destroysTarget = false;
     };
     struct Pending {
         Component* owner;
@@ -86,6 +94,8 @@ class Scheduler {
     // A name not met at this address last time: found in names_ (or added) and remembered.
     std::string_view InternAgain(std::string_view name, RecentName& recent);
 
+    // Whether `owner` may start a sequence now; if not, says so for `name`.
+    static bool MayStart(const Component& owner, std::string_view name);
     void Resume(std::size_t index);
     bool Due(const Entry& entry, const Time& time, bool endOfFrame) const;
     void Sweep();

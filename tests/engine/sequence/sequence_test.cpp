@@ -11,6 +11,7 @@
 #include "engine/core/world.hpp"
 #include "engine/data/engine_types.hpp"
 #include "engine/data/registry.hpp"
+#include "engine/log/log.hpp"
 #include "engine/sequence/sequence.hpp"
 
 namespace {
@@ -532,6 +533,117 @@ TEST_F(Sequences, InvokeCallsTheOperationAfterItsDelayUnlessDestroyedFirst) {
         if (c.pings) {
             EXPECT_EQ(At(4), (Lines{"update", "ping", "late"})) << "in the sequence step";
         }
+    }
+}
+
+// A destroy after a wait, kept without a coroutine, against the sequence it stands for: the same
+// script runs once with each, and everything noted (destroys, log lines, running counts) agrees.
+Sequence DestroyAfterSeconds(engine::ObjectRef target, float seconds) {
+    co_await engine::WaitForSeconds(seconds);
+    if (auto* object = target.get()) object->world().Destroy(object);
+}
+
+class NotesItsDestroy : public engine::Component {
+  public:
+    void OnDestroy() override { Note("destroyed " + gameObject().name()); }
+};
+
+TEST(DestroyAfter, DoesWhatTheSequenceItStandsForDoes) {
+    RegisterTestTypes();
+    using Start = std::function<void(Runner&, const std::string&, engine::GameObject&, float)>;
+    const Start asSequence = [](Runner& r, const std::string& name, engine::GameObject& t,
+                                float s) {
+        r.StartCoroutine(name, DestroyAfterSeconds(t.ref(), s));
+    };
+    const Start asEntry = [](Runner& r, const std::string& name, engine::GameObject& t, float s) {
+        r.StartDestroyAfter(name, t, s);
+    };
+    struct Stage {
+        engine::World& world;
+        Runner& runner;
+        Runner& other;  // a second owner, on its own object
+        std::vector<engine::GameObject*> targets;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Stage&, const Start&)> script;
+    };
+    // Frames of 1/8 s; each script runs from the first frame's step and may go on in later ones.
+    const auto later = [](Runner& r, std::function<void(Runner&)> next) {
+        r.next = std::move(next);
+    };
+    const Case cases[] = {
+        {"waits of every length destroy in the order they come due, in start order when together",
+         [](Stage& s, const Start& start) {
+             const float delays[] = {0.3f, 0.1f, 0, 0.25f, 0.1f, 2};
+             for (std::size_t i = 0; i < std::size(delays); ++i)
+                 start(s.runner, "Remove", *s.targets[i], delays[i]);
+         }},
+        {"the stopped clock holds them; the real clock does not count",
+         [later](Stage& s, const Start& start) {
+             start(s.runner, "Remove", *s.targets[0], 0.5f);
+             s.world.time().setTimeScale(0);
+             later(s.other, [&s](Runner& o) {
+                 o.StartCoroutine("Resume clock", [](engine::World* w) -> Sequence {
+                     co_await engine::WaitForSecondsRealtime(1);
+                     w->time().setTimeScale(1);
+                 }(&s.world));
+             });
+         }},
+        {"stopping the name, or every sequence of the owner, keeps the target",
+         [later](Stage& s, const Start& start) {
+             start(s.runner, "Remove", *s.targets[0], 0.25f);
+             start(s.runner, "Keep", *s.targets[1], 0.25f);
+             start(s.runner, "Remove", *s.targets[2], 0.25f);
+             start(s.other, "Remove", *s.targets[3], 0.25f);
+             s.runner.StopCoroutine("Remove");
+             later(s.other, [](Runner& o) { o.StopAllCoroutines(); });
+             Note("running " + std::to_string(s.world.scheduler().CountRunning(s.runner, "Keep")));
+         }},
+        {"an owner destroyed or switched off first ends it; one switched off does not start it",
+         [later](Stage& s, const Start& start) {
+             start(s.runner, "Remove", *s.targets[0], 0.25f);
+             start(s.other, "Remove", *s.targets[1], 0.5f);
+             s.world.Destroy(&s.runner.gameObject());
+             later(s.other, [&s, start](Runner& o) {
+                 o.gameObject().SetActive(false);
+                 start(o, "Remove", *s.targets[2], 0.1f);
+                 o.gameObject().SetActive(true);
+                 start(o, "Remove", *s.targets[3], 0.1f);
+             });
+         }},
+        {"a target gone by then, or destroyed twice over, is destroyed once",
+         [](Stage& s, const Start& start) {
+             start(s.runner, "Remove", *s.targets[0], 0.25f);
+             start(s.runner, "Remove", *s.targets[0], 0.25f);
+             start(s.runner, "Remove", *s.targets[1], 0.5f);
+             s.world.Destroy(s.targets[1]);
+             Note("running " + std::to_string(s.world.scheduler().runningCount()));
+         }},
+    };
+    for (const auto& c : cases) {
+        std::array<Lines, 2> seen;
+        std::size_t form = 0;
+        for (const Start* start : {&asSequence, &asEntry}) {
+            Events().clear();
+            engine::World world;
+            world.log().sink = [](const std::string& line) { Note("log " + line); };
+            auto& runner = *world.CreateObject("Runner")->AddComponent<Runner>();
+            auto& other = *world.CreateObject("Other")->AddComponent<Runner>();
+            Stage stage{world, runner, other, {}};
+            for (int i = 0; i < 6; ++i) {
+                auto* target = world.CreateObject("Target " + std::to_string(i));
+                target->AddComponent<NotesItsDestroy>();
+                stage.targets.push_back(target);
+            }
+            runner.next = [&](Runner&) { c.script(stage, *start); };
+            for (int frame = 0; frame < 24; ++frame)
+                world.RunFrame(0.125);
+            Note("left " + std::to_string(world.scheduler().runningCount()));
+            seen[form++] = Events();
+        }
+        EXPECT_EQ(seen[1], seen[0]) << c.what;
+        EXPECT_GT(seen[0].size(), 1u) << c.what << ": the script noted something";
     }
 }
 
