@@ -79,7 +79,13 @@ PhysicsWorld::Bounds PhysicsWorld::BoundsOf(const Collider2D& c) {
 
 namespace {
 
-constexpr std::uint32_t kHole = 0xffffffffu;
+// A packed place names its collider by the collider's list place plus one; a hole names 0, a
+// flag the scans set and never read.
+constexpr std::uint32_t kHole = 0;
+
+std::uint32_t Mark(std::size_t listPlace) {
+    return static_cast<std::uint32_t>(listPlace + 1);
+}
 constexpr std::uint32_t kNoPlace = 0xffffffffu;
 
 std::size_t PaddedToEight(std::size_t n) {
@@ -97,7 +103,7 @@ void PhysicsWorld::Add(Collider2D& collider) {
     colliders_.push_back(&collider);
     bounds_.Push(BoundsOf(collider));
     drawOrders_.push_back(collider.drawOrder_);
-    listPlaces_.push_back(static_cast<std::uint32_t>(collider.index_));
+    listMarks_.push_back(Mark(colliders_.size() - 1));
     trailStops_.push_back(kNoPlace);
     // The queries' scratch grows with the colliders, so that a touch never waits on the heap
     // (the packed arrays are never shorter than the list).
@@ -105,7 +111,7 @@ void PhysicsWorld::Add(Collider2D& collider) {
         passed_.resize(padded, 0);
         candidates_.resize(padded);
     }
-    if (const std::size_t words = (colliders_.size() + 63) / 64; listed_.size() < words) {
+    if (const std::size_t words = (colliders_.size() + 64) / 64; listed_.size() < words) {
         listed_.resize(words, 0);
     }
 }
@@ -115,17 +121,17 @@ int PhysicsWorld::DrawOrderAt(const Collider2D& c) const {
 }
 
 void PhysicsWorld::Vacate(std::size_t place) {
-    // A hole holds empty bounds and no list place, so that no scan takes it.
+    // A hole holds empty bounds and names no collider, so that no scan takes it.
     if (place + 1 == bounds_.size()) {
         bounds_.PopBack();
         drawOrders_.pop_back();
-        listPlaces_.pop_back();
+        listMarks_.pop_back();
         trailStops_.pop_back();
         return;
     }
     constexpr float inf = std::numeric_limits<float>::infinity();
     bounds_.Set(place, {inf, inf, -inf, -inf});
-    listPlaces_[place] = kHole;
+    listMarks_[place] = kHole;
     ++holes_;
 }
 
@@ -136,7 +142,7 @@ void PhysicsWorld::Remove(Collider2D& collider) {
     Collider2D* moved = colliders_.back();
     colliders_[index] = moved;
     moved->index_ = collider.index_;
-    listPlaces_[static_cast<std::size_t>(moved->packed_)] = static_cast<std::uint32_t>(index);
+    listMarks_[static_cast<std::size_t>(moved->packed_)] = Mark(index);
     colliders_.pop_back();
     // What it was synced to stays with the collider.
     const auto place = static_cast<std::size_t>(collider.packed_);
@@ -175,7 +181,7 @@ void FetchObject(const GameObject* object) {
     __builtin_prefetch(bytes + 79);
 }
 
-void FetchCollider(const Collider2D* collider) {
+void FetchCollider(const void* collider) {
     const auto* bytes = reinterpret_cast<const char*>(collider);
     __builtin_prefetch(bytes, 1);
     __builtin_prefetch(bytes + 64, 1);
@@ -206,7 +212,7 @@ void PhysicsWorld::Walk() {
     float* const maxY = target.maxY.data();
     int* const drawOrders = kRelaying ? freshDrawOrders_.data() : drawOrders_.data();
     std::uint32_t* const stops = kRelaying ? freshTrailStops_.data() : trailStops_.data();
-    std::uint32_t* const listPlaces = freshListPlaces_.data();  // only when relaying
+    std::uint32_t* const listMarks = freshListMarks_.data();  // only when relaying
     const std::uint32_t* const lastStops = trailStops_.data();
     std::size_t next = 0;       // the next packed place, when relaying
     std::size_t lastPlace = 0;  // the packed place written last, when not
@@ -248,12 +254,13 @@ void PhysicsWorld::Walk() {
                     trail = trail_.data();
                     trailRoom = trail_.size();
                 }
-                trail[trailCount++] = {object, object->firstCollider_};
+                // An object without colliders stands in for its first collider: fetching it once
+                // more is free, and the walk takes no branch on it.
+                const Collider2D* first = object->firstCollider_;
+                trail[trailCount++] = {object, first ? static_cast<const void*>(first) : object};
                 if (lastAt + kTrailLead < lastCount) FetchObject(last[lastAt + kTrailLead].object);
-                if (lastAt + kColliderLead < lastCount) {
-                    if (const Collider2D* c = last[lastAt + kColliderLead].collider)
-                        FetchCollider(c);
-                }
+                if (lastAt + kColliderLead < lastCount)
+                    FetchCollider(last[lastAt + kColliderLead].collider);
                 if (lined) ++lastAt;
             }
             if (depth + 2 > frameRoom) {
@@ -272,7 +279,7 @@ void PhysicsWorld::Walk() {
                 if constexpr (kRelaying) {
                     at = next++;
                     c->packed_ = static_cast<int>(at);
-                    listPlaces[at] = static_cast<std::uint32_t>(c->index_);
+                    listMarks[at] = Mark(static_cast<std::size_t>(c->index_));
                 } else {
                     at = static_cast<std::size_t>(c->packed_);
                     jumpsBack += at < lastPlace;
@@ -332,7 +339,7 @@ void PhysicsWorld::Step() {
         const std::size_t listed = colliders_.size();
         freshBounds_.Resize(listed);
         freshDrawOrders_.resize(listed);
-        freshListPlaces_.resize(listed);
+        freshListMarks_.resize(listed);
         freshTrailStops_.resize(listed);
     }
     if (trailing) {
@@ -344,7 +351,7 @@ void PhysicsWorld::Step() {
         const std::size_t walked = walkedColliders_;
         freshBounds_.Resize(walked);
         freshDrawOrders_.resize(walked);
-        freshListPlaces_.resize(walked);
+        freshListMarks_.resize(walked);
         freshTrailStops_.resize(walked);
     }
 
@@ -366,18 +373,18 @@ void PhysicsWorld::Step() {
         }
         if (settling) {
             const auto place = static_cast<std::size_t>(c->packed_);
-            if (place < walked && freshListPlaces_[place] == i) continue;
+            if (place < walked && freshListMarks_[place] == Mark(i)) continue;
             c->packed_ = static_cast<int>(freshBounds_.size());
             freshBounds_.Push(bounds_[place]);
             freshDrawOrders_.push_back(drawOrders_[place]);
-            freshListPlaces_.push_back(static_cast<std::uint32_t>(i));
+            freshListMarks_.push_back(Mark(i));
             freshTrailStops_.push_back(kNoPlace);
         }
     }
     if (relaying_) {
         bounds_.Swap(freshBounds_);
         drawOrders_.swap(freshDrawOrders_);
-        listPlaces_.swap(freshListPlaces_);
+        listMarks_.swap(freshListMarks_);
         trailStops_.swap(freshTrailStops_);
         holes_ = 0;
     }
@@ -394,7 +401,7 @@ void PhysicsWorld::Step() {
         }
         const Bounds zone = bounds_[static_cast<std::size_t>(t.trigger->packed_)];
         // The bounds test of Collider2D::Overlaps, on the packed copy (both sides are synced).
-        const std::size_t count = Gather<true>([&zone](const Bounds& b) {
+        const std::size_t count = Gather([&zone](const Bounds& b) {
             return !((zone.minX <= b.maxX) & (b.minX <= zone.maxX) & (zone.minY <= b.maxY) &
                      (b.minY <= zone.maxY));
         });
@@ -422,11 +429,13 @@ void PhysicsWorld::Step() {
     }
 }
 
-template <bool kHoles, class Outside>
+template <class Outside>
 std::size_t PhysicsWorld::Gather(Outside outside) const {
     // First a pass that only tests, edge arrays in, one flag a packed place out, which the
-    // compiler turns into several places a step; then, eight flags at a time, the list places
-    // of the few that are set go into a bitmap of the list, which gives them back in list order.
+    // compiler turns into several places a step; then, eight flags at a time, the flags of the
+    // few groups with one set go to their list places in a bitmap, which gives them back in
+    // list order. (Holes pass only a point that is not a number, or bounds that reach infinity;
+    // their flags go to a bit no collider has.)
     const std::size_t places = bounds_.size();
     const std::size_t padded = PaddedToEight(places);  // Add keeps the scratch this long
     const float* minX = bounds_.minX.data();
@@ -437,28 +446,28 @@ std::size_t PhysicsWorld::Gather(Outside outside) const {
     for (std::size_t i = 0; i < places; ++i)
         passed[i] = outside(Bounds{minX[i], minY[i], maxX[i], maxY[i]}) ? 0 : 1;
     std::fill(passed + places, passed + padded, std::uint8_t{0});
-    const std::uint32_t* listPlaces = listPlaces_.data();
-    std::uint64_t* listed = listed_.data();
+    const std::uint32_t* marks = listMarks_.data();
+    std::uint64_t* listed = listed_.data();  // a bit a mark, clear between scans
     for (std::size_t i = 0; i < padded; i += 8) {
         std::uint64_t eight = 0;
         std::memcpy(&eight, passed + i, sizeof eight);
-        // Each set flag is a byte holding 1: take them lowest first.
-        for (; eight != 0; eight &= eight - 1) {
-            const std::uint32_t at = listPlaces[i + std::countr_zero(eight) / 8];
-            // Holes pass only bounds that reach infinity, or a point that is not a number.
-            if (kHoles && at == kHole) continue;
-            listed[at / 64] |= std::uint64_t{1} << (at % 64);
-        }
+        if (eight == 0) continue;
+        const std::size_t end = std::min(i + 8, places);
+        for (std::size_t k = i; k < end; ++k)
+            listed[marks[k] / 64] |= std::uint64_t{passed[k]} << (marks[k] % 64);
     }
-    const std::size_t words = (colliders_.size() + 63) / 64;
+    listed[0] &= ~(std::uint64_t{1} << kHole);
+    const std::size_t words = (colliders_.size() + 64) / 64;
     std::uint32_t* found = candidates_.data();
     std::size_t count = 0;
     for (std::size_t w = 0; w < words; ++w) {
         std::uint64_t bits = listed[w];
         if (bits == 0) continue;
         listed[w] = 0;
-        for (; bits != 0; bits &= bits - 1)
-            found[count++] = static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits));
+        do {
+            found[count++] = static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits) - 1);
+            bits &= bits - 1;
+        } while (bits != 0);
     }
     // The colliders that passed lie far apart in memory: fetch them, then their objects, all
     // at once rather than one after the other.
@@ -476,8 +485,7 @@ void PhysicsWorld::OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& h
     auto outside = [point](const Bounds& b) {
         return (point.x < b.minX) | (point.x > b.maxX) | (point.y < b.minY) | (point.y > b.maxY);
     };
-    const std::size_t count =
-        std::isnan(point.x) || std::isnan(point.y) ? Gather<true>(outside) : Gather<false>(outside);
+    const std::size_t count = Gather(outside);
     for (std::size_t k = 0; k < count; ++k) {
         Collider2D* c = colliders_[candidates_[k]];
         // The packed bounds are the collider's own: only the shape's test is left.

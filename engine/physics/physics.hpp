@@ -169,7 +169,7 @@ class PhysicsWorld {
     // which fetches it ahead; never read through).
     struct TrailStop {
         const GameObject* object;
-        const Collider2D* collider;
+        const void* collider;  // the object itself where it has none
     };
     struct Frame {
         Vec3 position;
@@ -185,24 +185,23 @@ class PhysicsWorld {
     void Walk();
     // Puts in candidates_ the list places of the colliders whose packed bounds are not
     // `outside`, in list order, and returns how many there are.
-    // kHoles: whether the test may pass the holes of the packed arrays.
-    template <bool kHoles, class Outside>
+    template <class Outside>
     std::size_t Gather(Outside outside) const;
     // Frees the collider's packed place.
     void Vacate(std::size_t place);
 
     std::vector<Collider2D*> colliders_;
     // By packed place: the bounds, the walk's number of the owner, the place in `colliders_`
-    // (kHole where no collider is) and where the owner stood in the last walk's trail.
+    // (as a mark: see kHole) and where the owner stood in the last walk's trail.
     PackedBounds bounds_;
     std::vector<int> drawOrders_;
-    std::vector<std::uint32_t> listPlaces_;
+    std::vector<std::uint32_t> listMarks_;
     std::vector<std::uint32_t> trailStops_;  // where the owner stood in the walk's trail
     std::size_t holes_ = 0;
     // The walk that lays the arrays out afresh writes into these, then they change places.
     PackedBounds freshBounds_;
     std::vector<int> freshDrawOrders_;
-    std::vector<std::uint32_t> freshListPlaces_;
+    std::vector<std::uint32_t> freshListMarks_;
     std::vector<std::uint32_t> freshTrailStops_;
     bool relaying_ = false;            // whether this walk lays them out afresh
     std::size_t walkedColliders_ = 0;  // how many colliders that walk passed
@@ -211,9 +210,9 @@ class PhysicsWorld {
     std::vector<Collider2D*> entered_;
     std::vector<Collider2D*> enteredZone_;
     // Scratch of Gather (the engine is one thread): which packed places passed, which list
-    // places, then those in list order.
+    // places (a bit each), then those in list order.
     mutable std::vector<std::uint8_t> passed_;
-    mutable std::vector<std::uint64_t> listed_;  // a bit a list place, clear between scans
+    mutable std::vector<std::uint64_t> listed_;
     mutable std::vector<std::uint32_t> candidates_;
     std::vector<Frame> frames_;  // the walk's world transforms, by depth (the root's first)
 
