@@ -121,18 +121,28 @@ int PhysicsWorld::DrawOrderAt(const Collider2D& c) const {
 }
 
 void PhysicsWorld::Vacate(std::size_t place) {
-    // A hole holds empty bounds and names no collider, so that no scan takes it.
-    if (place + 1 == bounds_.size()) {
-        bounds_.PopBack();
-        drawOrders_.pop_back();
-        listMarks_.pop_back();
-        trailStops_.pop_back();
+    if (!walkOrdered_) {
+        // In list order the packed arrays lose the place the way the list does.
+        const std::size_t last = bounds_.size() - 1;
+        if (place != last) {
+            bounds_.Set(place, bounds_[last]);
+            drawOrders_[place] = drawOrders_[last];
+            listMarks_[place] = listMarks_[last];
+            trailStops_[place] = trailStops_[last];
+            colliders_[listMarks_[place] - 1]->packed_ = static_cast<int>(place);
+        }
+    } else if (place + 1 != bounds_.size()) {
+        // A hole holds empty bounds and names no collider, so that no scan takes it.
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        bounds_.Set(place, {inf, inf, -inf, -inf});
+        listMarks_[place] = kHole;
+        ++holes_;
         return;
     }
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    bounds_.Set(place, {inf, inf, -inf, -inf});
-    listMarks_[place] = kHole;
-    ++holes_;
+    bounds_.PopBack();
+    drawOrders_.pop_back();
+    listMarks_.pop_back();
+    trailStops_.pop_back();
 }
 
 void PhysicsWorld::Remove(Collider2D& collider) {
@@ -330,10 +340,14 @@ void PhysicsWorld::Step() {
     const bool trailing = lastWalked_ >= kTrailFrom;
     trail_.swap(lastTrail_);
     lastTrailCount_ = trailing ? trailCount_ : 0;
-    // Lay the packed arrays out afresh once a scan would pass an eighth of holes, or the walk
+    // In a scene that fits in the cache the packed arrays follow the list, so that scans need
+    // not put their answers back in order; in one that does not, they follow the walk, and a
+    // walk lays them out afresh once a scan would pass a sixteenth of holes, or the last walk
     // jumped back more than once every 32 colliders (the writes scatter again).
     const std::size_t packed = bounds_.size();
-    relaying_ = holes_ > 8 + packed / 8 || jumpsBack_ > 8 + packed / 32;
+    relaying_ =
+        trailing && (!walkOrdered_ || holes_ > 8 + packed / 16 || jumpsBack_ > 8 + packed / 32);
+    const bool backToList = !trailing && walkOrdered_;
     if (relaying_) {
         // Room for every listed collider; what the walk does not fill is cut off after it.
         const std::size_t listed = colliders_.size();
@@ -387,7 +401,9 @@ void PhysicsWorld::Step() {
         listMarks_.swap(freshListMarks_);
         trailStops_.swap(freshTrailStops_);
         holes_ = 0;
+        walkOrdered_ = true;
     }
+    if (backToList) LayOutInListOrder();
 
     // Enter events: overlapping now and not at the last step. Notifications are collected first
     // and delivered after the walk, since a handler may destroy or disable colliders.
@@ -429,6 +445,28 @@ void PhysicsWorld::Step() {
     }
 }
 
+void PhysicsWorld::LayOutInListOrder() {
+    const std::size_t n = colliders_.size();
+    freshBounds_.Resize(n);
+    freshDrawOrders_.resize(n);
+    freshListMarks_.resize(n);
+    freshTrailStops_.assign(n, kNoPlace);
+    for (std::size_t i = 0; i < n; ++i) {
+        Collider2D* c = colliders_[i];
+        const auto place = static_cast<std::size_t>(c->packed_);
+        freshBounds_.Set(i, bounds_[place]);
+        freshDrawOrders_[i] = drawOrders_[place];
+        freshListMarks_[i] = Mark(i);
+        c->packed_ = static_cast<int>(i);
+    }
+    bounds_.Swap(freshBounds_);
+    drawOrders_.swap(freshDrawOrders_);
+    listMarks_.swap(freshListMarks_);
+    trailStops_.swap(freshTrailStops_);
+    holes_ = 0;
+    walkOrdered_ = false;
+}
+
 template <class Outside>
 std::size_t PhysicsWorld::Gather(Outside outside) const {
     // First a pass that only tests, edge arrays in, one flag a packed place out, which the
@@ -446,20 +484,36 @@ std::size_t PhysicsWorld::Gather(Outside outside) const {
     for (std::size_t i = 0; i < places; ++i)
         passed[i] = outside(Bounds{minX[i], minY[i], maxX[i], maxY[i]}) ? 0 : 1;
     std::fill(passed + places, passed + padded, std::uint8_t{0});
+    std::uint32_t* found = candidates_.data();
+    std::size_t count = 0;
+    if (!walkOrdered_) {
+        for (std::size_t i = 0; i < padded; i += 8) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, passed + i, sizeof eight);
+            if (eight == 0) continue;
+            for (std::size_t k = i; k < i + 8; ++k) {
+                found[count] = static_cast<std::uint32_t>(k);
+                count += passed[k];
+            }
+        }
+        Prefetch(count);
+        return count;
+    }
     const std::uint32_t* marks = listMarks_.data();
     std::uint64_t* listed = listed_.data();  // a bit a mark, clear between scans
     for (std::size_t i = 0; i < padded; i += 8) {
         std::uint64_t eight = 0;
         std::memcpy(&eight, passed + i, sizeof eight);
         if (eight == 0) continue;
-        const std::size_t end = std::min(i + 8, places);
-        for (std::size_t k = i; k < end; ++k)
-            listed[marks[k] / 64] |= std::uint64_t{passed[k]} << (marks[k] % 64);
+        // Each set flag is a byte holding 1: take them lowest first (there is mostly one).
+        for (; eight != 0; eight &= eight - 1) {
+            const std::uint32_t mark =
+                marks[i + static_cast<std::size_t>(std::countr_zero(eight)) / 8];
+            listed[mark / 64] |= std::uint64_t{1} << (mark % 64);
+        }
     }
     listed[0] &= ~(std::uint64_t{1} << kHole);
     const std::size_t words = (colliders_.size() + 64) / 64;
-    std::uint32_t* found = candidates_.data();
-    std::size_t count = 0;
     for (std::size_t w = 0; w < words; ++w) {
         std::uint64_t bits = listed[w];
         if (bits == 0) continue;
@@ -469,13 +523,17 @@ std::size_t PhysicsWorld::Gather(Outside outside) const {
             bits &= bits - 1;
         } while (bits != 0);
     }
+    Prefetch(count);
+    return count;
+}
+
+void PhysicsWorld::Prefetch(std::size_t count) const {
     // The colliders that passed lie far apart in memory: fetch them, then their objects, all
     // at once rather than one after the other.
     for (std::size_t k = 0; k < count; ++k)
         __builtin_prefetch(colliders_[candidates_[k]]);
     for (std::size_t k = 0; k < count; ++k)
         __builtin_prefetch(&colliders_[candidates_[k]]->gameObject());
-    return count;
 }
 
 void PhysicsWorld::OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& hits) const {

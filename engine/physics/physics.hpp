@@ -187,8 +187,12 @@ class PhysicsWorld {
     // `outside`, in list order, and returns how many there are.
     template <class Outside>
     std::size_t Gather(Outside outside) const;
+    // Fetches the colliders of the first `count` candidates, and their objects.
+    void Prefetch(std::size_t count) const;
     // Frees the collider's packed place.
     void Vacate(std::size_t place);
+    // Puts the packed arrays back in list order.
+    void LayOutInListOrder();
 
     std::vector<Collider2D*> colliders_;
     // By packed place: the bounds, the walk's number of the owner, the place in `colliders_`
@@ -203,6 +207,7 @@ class PhysicsWorld {
     std::vector<int> freshDrawOrders_;
     std::vector<std::uint32_t> freshListMarks_;
     std::vector<std::uint32_t> freshTrailStops_;
+    bool walkOrdered_ = false;         // whether the packed arrays follow the walk (else the list)
     bool relaying_ = false;            // whether this walk lays them out afresh
     std::size_t walkedColliders_ = 0;  // how many colliders that walk passed
     std::size_t jumpsBack_ = 0;        // how often the last walk went back in the packed arrays

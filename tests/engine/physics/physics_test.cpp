@@ -505,12 +505,14 @@ TEST_P(PhysicsInACrowd, CollidersFollowTheirObjectsThroughMovesReparentsAndActiv
 }
 
 TEST_F(Physics, AShapeSwitchedOffKeepsItsPlaceWhileOthersComeAndGo) {
-    // A row of shapes; one is switched off, then others go (few, or so many that the step lays
-    // its packed shapes out anew) or come, and the hierarchy is reordered. Switched back on
-    // between two steps, the shape is hit where it was left, until the next step moves it.
+    // A row of shapes, short or too long for the cache (which the step handles its own way); one
+    // is switched off, then others go (few, or so many that the step lays its packed shapes out
+    // anew) or come, and the hierarchy is reordered. Switched back on between two steps, the
+    // shape is hit where it was left, until the next step moves it.
+    constexpr std::size_t kLast = ~std::size_t{0};
     struct Case {
         const char* what;
-        std::size_t hidden;  // which one of the row
+        std::size_t hidden;  // which one of the row (kLast: the last)
         std::function<void(engine::World&, std::vector<GameObject*>&)> meanwhile;
     };
     auto destroyEvery = [](std::size_t from, std::size_t every) {
@@ -531,7 +533,7 @@ TEST_F(Physics, AShapeSwitchedOffKeepsItsPlaceWhileOthersComeAndGo) {
         {"nothing else", 3, [](auto&, auto&) {}},
         {"a few go", 0, destroyEvery(5, 13)},
         {"most go", 20, destroyEvery(1, 2)},
-        {"most go, the last one hidden", 39, destroyEvery(0, 2)},
+        {"most go, the last one hidden", kLast, destroyEvery(0, 2)},
         {"new ones come first", 7,
          [](auto& w, auto&) {
              for (int i = 0; i < 30; ++i)
@@ -543,35 +545,39 @@ TEST_F(Physics, AShapeSwitchedOffKeepsItsPlaceWhileOthersComeAndGo) {
                  o->SetAsFirstSibling();
          }},
     };
-    for (const auto& c : cases) {
-        engine::World w;
-        std::vector<GameObject*> row;
-        for (int i = 0; i < 40; ++i)
-            row.push_back(Boxed(w, "R" + std::to_string(i), {10.0f * static_cast<float>(i), 0, 0}));
-        w.RunFrame(kStep);
-        GameObject* hidden = row[c.hidden];
-        const Vec3 at = hidden->position();
-        auto* shape = hidden->GetComponent<Collider2D>();
-        hidden->SetActive(false);
-        hidden->setLocalPosition(at + Vec3{0, 50, 0});
-        w.RunFrame(kStep);
-        c.meanwhile(w, row);
-        for (int i = 0; i < 3; ++i)
+    for (const int length : {40, 5000})
+        for (const auto& c : cases) {
+            engine::World w;
+            std::vector<GameObject*> row;
+            for (int i = 0; i < length; ++i)
+                row.push_back(
+                    Boxed(w, "R" + std::to_string(i), {10.0f * static_cast<float>(i), 0, 0}));
             w.RunFrame(kStep);
-        EXPECT_FLOAT_EQ(shape->minY(), -0.5f) << c.what;
-        hidden->SetActive(true);
-        EXPECT_EQ(w.physics().OverlapPoint({at.x, 0}), shape) << c.what;
-        EXPECT_EQ(w.physics().OverlapPoint({at.x, 50}), nullptr) << c.what;
-        w.RunFrame(kStep);
-        EXPECT_EQ(w.physics().OverlapPoint({at.x, 50}), shape) << c.what;
-        EXPECT_EQ(w.physics().OverlapPoint({at.x, 0}), nullptr) << c.what;
-        // The others are where they stand, each hit alone.
-        for (auto* o : row) {
-            if (o == hidden) continue;
-            EXPECT_EQ(HitNames(w, {o->position().x, 0}), (std::vector<std::string>{o->name()}))
-                << c.what;
+            w.RunFrame(kStep);
+            GameObject* hidden = row[c.hidden == kLast ? row.size() - 1 : c.hidden];
+            const Vec3 at = hidden->position();
+            auto* shape = hidden->GetComponent<Collider2D>();
+            hidden->SetActive(false);
+            hidden->setLocalPosition(at + Vec3{0, 50, 0});
+            w.RunFrame(kStep);
+            c.meanwhile(w, row);
+            for (int i = 0; i < 3; ++i)
+                w.RunFrame(kStep);
+            EXPECT_FLOAT_EQ(shape->minY(), -0.5f) << c.what << ", " << length;
+            hidden->SetActive(true);
+            EXPECT_EQ(w.physics().OverlapPoint({at.x, 0}), shape) << c.what;
+            EXPECT_EQ(w.physics().OverlapPoint({at.x, 50}), nullptr) << c.what;
+            w.RunFrame(kStep);
+            EXPECT_EQ(w.physics().OverlapPoint({at.x, 50}), shape) << c.what;
+            EXPECT_EQ(w.physics().OverlapPoint({at.x, 0}), nullptr) << c.what;
+            // The others are where they stand, each hit alone (some of a long row).
+            for (std::size_t i = 0; i<row.size(); i += row.size()> 100 ? 37 : 1) {
+                auto* o = row[i];
+                if (o == hidden) continue;
+                EXPECT_EQ(HitNames(w, {o->position().x, 0}), (std::vector<std::string>{o->name()}))
+                    << c.what;
+            }
         }
-    }
 }
 
 TEST_F(Physics, ASubtreeThatGrewAtTheEndMovesOutWithItsChildren) {
