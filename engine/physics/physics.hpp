@@ -109,12 +109,14 @@ class PhysicsWorld {
     // thousands of balloons without touching the colliders themselves. A collider that was never
     // synced has empty bounds here (min above max), which nothing hits.
     //
-    // They lie in the order the step's walk passes the colliders, so that the walk writes them
-    // one after the other instead of all over the arrays (the list is in swap-removed order,
-    // which has nothing to do with the hierarchy). Each collider keeps its place; one that leaves
-    // leaves a hole, one that joins goes to the end, and once the holes or the walk's jumps back
-    // grow too many, a walk lays them out afresh in its own order (the colliders it did not pass
-    // after it, in list order). Scans give their answers in list order all the same.
+    // In a large scene they lie in the order the step's walk passes the colliders, so that the
+    // walk writes them one after the other instead of all over the arrays (the list is in
+    // swap-removed order, which has nothing to do with the hierarchy). Each collider keeps its
+    // place; one that leaves leaves a hole, one that joins goes to the end, and once the holes or
+    // the walk's jumps back grow too many, a walk lays them out afresh in its own order (the
+    // colliders it did not pass after it, in list order). In a scene that fits in the cache they
+    // lie in list order, which spares the scans putting their answers back in it; they give them
+    // in list order either way.
     friend class Collider2D;
     using Bounds = Bounds2D;
     // Kept as four arrays, one per edge, so that a scan tests several colliders at a time.
