@@ -93,7 +93,7 @@ void FingerPower::Click(Vec3 clickPosition) {
         FingerPower& self;
         explicit Touching(FingerPower& s) : self(s) { self.touching_ = true; }
         ~Touching() {
-            self.touching_ = self.blasted_ = false;
+            self.touching_ = self.blasted_ = self.fieldListed_ = false;
             self.removalsThisTouch_.Clear();
             self.toyStepsThisTouch_.Clear();
         }
@@ -172,9 +172,10 @@ void FingerPower::ClearAdditionalLists() {
 void FingerPower::DelayedRemoval(GameObject* object) {
     if (!object) return;
     // A handler that is switched off starts nothing and says so, every time it is asked.
-    if (blasted_ && gameObject().activeInHierarchy() && !destroyed() &&
-        !removalsThisTouch_.Insert(object->id()))
-        return;
+    if (blasted_ && gameObject().activeInHierarchy() && !destroyed()) {
+        rememberedRemoval_ = object;
+        if (!removalsThisTouch_.Insert(object->id())) return;
+    }
     StartDestroyAfter("DestroyObjectAfterDelay", *object, kRemovalDelay);
 }
 
@@ -463,44 +464,115 @@ void FingerPower::ToyCatchSingle(GameObject& root) {
 
 // --- The bomb blast ---------------------------------------------------------------------------
 
+void FingerPower::ListField(GameObject& baloons, GameObject& toys) {
+    // Every balloon and toy once, in holder and sibling order, with its place.
+    blastCandidates_.clear();
+    blastPlaces_.clear();
+    for (auto* holder : {&baloons, &toys}) {
+        for (auto* t = holder->firstChild(); t; t = t->nextSibling()) {
+            const auto& p = t->localPosition();
+            blastCandidates_.push_back({t, nullptr, p.x, p.y, nullptr});
+            blastPlaces_.push_back({p.x, p.y, true});
+        }
+        if (holder == &baloons) blastBaloonsEnd_ = blastCandidates_.size();
+    }
+    reach_.Build(std::move(blastPlaces_), kBlastRadius);  // hands back its last storage
+    listedBaloons_ = &baloons;
+    listedToys_ = &toys;
+    // Each thing's removal and toy step is remembered once at most: no growing in mid-blast.
+    removalsThisTouch_.Reserve(blastCandidates_.size());
+    toyStepsThisTouch_.Reserve(blastCandidates_.size());
+}
+
+bool FingerPower::FollowField(GameObject& baloons, GameObject& toys) {
+    if (&baloons != listedBaloons_ || &toys != listedToys_) return false;
+    const auto same = [](const GameObject& t, const BlastCandidate& c) {
+        return t.localPosition().x == c.x && t.localPosition().y == c.y;
+    };
+    // What an earlier blast's pops change is toys leaving the balloons holder for the end of
+    // the toys holder; each holder's other things must stand as listed, in the same order.
+    leftForToys_.clear();
+    const std::size_t listed = blastCandidates_.size();
+    for (auto* holder : {&baloons, &toys}) {
+        const bool first = holder == &baloons;
+        auto* t = holder->firstChild();
+        for (std::size_t i = first ? 0 : blastBaloonsEnd_; i < (first ? blastBaloonsEnd_ : listed);
+             ++i) {
+            auto& c = blastCandidates_[i];
+            if (!c.object) continue;
+            if (c.object == t) {
+                if (!same(*t, c)) return false;
+                t = t->nextSibling();
+                continue;
+            }
+            // Not where it was listed: it must have left the holder (it is nowhere else in it,
+            // since what comes before has been matched one by one).
+            if (c.object->parent() == holder) return false;
+            if (c.object->parent() == &toys) leftForToys_.push_back(c);
+            reach_.Forget(static_cast<std::uint32_t>(i));
+            c.object = nullptr;
+        }
+        if (!first) {
+            // What joined the toys holder's end comes last, in its order there.
+            std::size_t carried = 0;
+            for (; t; t = t->nextSibling()) {
+                const auto& p = t->localPosition();
+                if (!reach_.Add(p.x, p.y)) return false;
+                // A toy the earlier blast freed keeps what was found of it, when it comes in the
+                // order it left.
+                BlastCandidate joined{t, nullptr, p.x, p.y, nullptr};
+                if (carried < leftForToys_.size() && leftForToys_[carried].object == t) {
+                    joined.baloon = leftForToys_[carried].baloon;
+                    joined.removing = leftForToys_[carried++].removing;
+                }
+                blastCandidates_.push_back(joined);
+            }
+        } else if (t) {
+            return false;  // something joined the balloons holder
+        }
+    }
+    reach_.Restore();
+    return true;
+}
+
 void FingerPower::BombChain(GameObject& bomb) {
     auto* m = Controller();
     auto* baloons = m ? m->baloonsHolder.get() : nullptr;
     auto* toys = m ? m->toysHolder.get() : nullptr;
     if (!baloons || !toys) return;
     blasted_ = touching_;
-
-    // Every balloon and toy once, in holder and sibling order, with its place.
-    // The places for the grid are listed alongside; a bomb that goes off stays out of it.
-    blastCandidates_.clear();
-    blastPlaces_.clear();
-    std::size_t baloonCount = 0;
-    for (auto* holder : {baloons, toys}) {
-        for (auto* t = holder->firstChild(); t; t = t->nextSibling()) {
-            const auto& p = t->localPosition();
-            blastCandidates_.push_back({t, nullptr, p.x, p.y});
-            blastPlaces_.push_back({p.x, p.y, t != &bomb});
-        }
-        if (holder == baloons) baloonCount = blastCandidates_.size();
-    }
+    if (!(followFieldInTouch && fieldListed_ && touching_ && FollowField(*baloons, *toys)))
+        ListField(*baloons, *toys);
+    fieldListed_ = touching_;
     const float bombX = bomb.localPosition().x;
     const float bombY = bomb.localPosition().y;
 
-    // The bombs that go off: the popped one and every bomb within its own reach.
+    // The bombs that go off: the popped one and every bomb within its own reach. None of them is
+    // reached by the blast.
     listOfBombs.push_back(bomb.ref());
-    for (std::size_t i = 0; i < baloonCount; ++i) {
+    for (std::size_t i = 0; i < blastBaloonsEnd_; ++i) {
         auto& c = blastCandidates_[i];
-        if (c.object == &bomb) continue;
-        auto* b = c.baloon = BaloonOf(*c.object);
+        if (!c.object) continue;
+        if (c.object == &bomb) {
+            reach_.Leave(static_cast<std::uint32_t>(i));
+            continue;
+        }
+        // A balloon found stays the one its object answers for the touch: a destroyed component
+        // is marked so only when the frame ends, and one added comes after it.
+        auto* b = c.baloon ? c.baloon : (c.baloon = BaloonOf(*c.object));
         if (b && b->baloonType == kBomb && WithinReach(c.x, c.y, bombX, bombY)) {
             listOfBombs.push_back(c.object->ref());
-            blastPlaces_[i].present = false;
+            reach_.Leave(static_cast<std::uint32_t>(i));
+        }
+    }
+    if (bomb.parent() == toys) {
+        for (std::size_t i = blastBaloonsEnd_; i < blastCandidates_.size(); ++i) {
+            if (blastCandidates_[i].object == &bomb) reach_.Leave(static_cast<std::uint32_t>(i));
         }
     }
 
     // Everything within reach of any of them, each once, in the order found: for each bomb in
     // turn, what it reaches that no bomb before it did, in holder and sibling order.
-    reach_.Build(std::move(blastPlaces_), kBlastRadius);  // hands back its last storage
     reached_.clear();
     const auto within = [](float ax, float ay, float bx, float by) {
         return WithinReach(ax, ay, bx, by);
@@ -513,10 +585,13 @@ void FingerPower::BombChain(GameObject& bomb) {
 
     // Nothing is removed before the frame ends: every thing reached is still there to pop.
     for (const auto i : reached_) {
-        const auto& c = blastCandidates_[i];
+        auto& c = blastCandidates_[i];
         m->PlayParticleOnPosition(c.object->localPosition());
-        if (auto* b = c.baloon ? c.baloon : BaloonOf(*c.object))
-            PopReached(*c.object, *b, *m, toys);
+        auto* b = c.baloon ? c.baloon : (c.baloon = BaloonOf(*c.object));
+        if (!b || (c.removing && PopAgain(c, *b, *m, toys))) continue;
+        rememberedRemoval_ = nullptr;
+        PopReached(*c.object, *b, *m, toys);
+        if (blasted_) c.removing = rememberedRemoval_;
     }
     for (const auto& ref : listOfBombs) {
         auto* b = ref.get();
@@ -536,6 +611,36 @@ void FingerPower::ClickOnBaloonWithoutRaycast(GameObject* target) {
     if (!m) return;
     if (auto* baloon = target ? BaloonOf(*target) : nullptr)
         PopReached(*target, *baloon, *m, m->toysHolder.get());
+}
+
+bool FingerPower::PopAgain(BlastCandidate& c, Baloon& baloon, LevelManager& m, GameObject* toys) {
+    // The removal is skipped only while the handler can start it: otherwise it is asked for,
+    // and says so, every time.
+    if (!gameObject().activeInHierarchy() || destroyed()) return false;
+    auto& x = *c.object;
+    if (baloon.baloonType == kPlain) {
+        if (c.removing != &x) return false;
+        m.ScorePoint(1);
+        m.PlayAddPointOnPosition(x.localPosition(), 1);
+        return true;
+    }
+    if (baloon.baloonType != kToy) return false;
+    // As PopReached: the toy step is taken once a touch, and the removal is the body's while the
+    // toy hangs from its balloon, the toy's own once it is free.
+    const bool hanging = x.childCount() >= 3;
+    if (c.removing != (hanging ? x.firstChild() : &x) || !toyStepsThisTouch_.Contains(x.id()))
+        return false;
+    MoveUnderToys(x, toys);
+    if (hanging) {
+        engine::Log::Line("Samo balon kod igrackice");
+        m.ScorePoint(1);
+        m.PlayAddPointOnPosition(x.localPosition(), 1);
+    } else {
+        engine::Log::Line("Igrackica");
+        m.ScorePoint(3);
+        m.PlayAddPointOnPosition(x.localPosition(), 3);
+    }
+    return true;
 }
 
 // `toys` is the controller's toys holder, looked up once for a whole blast.

@@ -38,6 +38,10 @@ class FingerPower : public engine::Component {
 
     virtual int touchIndex() const { return 0; }
 
+    // The later bombs of a touch follow the field the first one listed (true) or list it afresh
+    // each (false: every blast on its own, the way the following is checked).
+    static inline bool followFieldInTouch = true;
+
     static constexpr float kBlastRadius = 500.0f;
     static constexpr float kRemovalDelay = 0.1f;
     static constexpr float kReleaseDelay = 0.17f;
@@ -71,8 +75,17 @@ class FingerPower : public engine::Component {
     void MoveTheClock(engine::GameObject& root, bool gained, bool showText);
     void StartDoublePoints(engine::GameObject& root);
     void BombChain(engine::GameObject& bomb);
+    // Lists every balloon and toy afresh and sorts them into the reach grid.
+    void ListField(engine::GameObject& baloons, engine::GameObject& toys);
+    // Brings the field listed earlier in this touch up to how it stands now; false when it has
+    // changed in a way that only listing it afresh can follow.
+    bool FollowField(engine::GameObject& baloons, engine::GameObject& toys);
     void PopReached(engine::GameObject& reached, Baloon& baloon, LevelManager& m,
                     engine::GameObject* toys);
+    struct BlastCandidate;
+    // The pop of a plain balloon or a toy that an earlier blast of the touch popped already, as
+    // PopReached would do it; false, having done nothing, when it is not such a pop.
+    bool PopAgain(BlastCandidate& c, Baloon& baloon, LevelManager& m, engine::GameObject* toys);
 
     std::vector<engine::ObjectRef> listOfBombs;
     std::vector<engine::ObjectRef> listOfHits;
@@ -84,11 +97,24 @@ class FingerPower : public engine::Component {
         engine::GameObject* object;
         Baloon* baloon;  // once looked up
         float x, y;
+        // What this touch has remembered starting the removal of when it popped this thing: a
+        // repeat pop that would ask for the same removal again finds it here.
+        engine::GameObject* removing = nullptr;
     };
+    // The things by their place in the grid: those of the balloons holder first, in sibling
+    // order, then the toys holder's; one that has left its holder since keeps its place with a
+    // null object, and one that joined the toys holder's end comes last.
     std::vector<BlastCandidate> blastCandidates_;  // reused between blasts
+    std::size_t blastBaloonsEnd_ = 0;              // where the toys holder's things begin
     std::vector<ReachGrid::Place> blastPlaces_;
     ReachGrid reach_;
     std::vector<std::uint32_t> reached_;  // candidates, in the order the blast reaches them
+    // The later bombs under a finger blast the field the first one listed: it is followed from
+    // one blast to the next for the rest of the touch, and listed afresh in the next.
+    bool fieldListed_ = false;
+    engine::GameObject* listedBaloons_ = nullptr;
+    engine::GameObject* listedToys_ = nullptr;
+    std::vector<BlastCandidate> leftForToys_;  // things that left the balloons holder
 
     // Once a bomb has gone off in the touch being handled, the things whose delayed removal the
     // touch has started. The bombs under one finger each reach much the same things, and each pop
@@ -97,6 +123,7 @@ class FingerPower : public engine::Component {
     bool touching_ = false;
     bool blasted_ = false;
     SerialSet removalsThisTouch_;
+    engine::GameObject* rememberedRemoval_ = nullptr;  // the last one remembered there
     // Likewise the toys whose step the touch has taken: another bomb reaching one again would
     // set the same speed and colour, or play the same state from its start on the pose the first
     // Play left, so the step is not taken again.

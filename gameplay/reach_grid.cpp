@@ -26,7 +26,10 @@ void ReachGrid::Build(std::vector<Place>&& places, float reach) {
     reach_ = reach;
     lookAtEvery_ = places_.size() <= kLookAtEveryUpTo;
     if (lookAtEvery_) {
-        totalLive_ = static_cast<std::size_t>(std::count_if(
+        fieldPresent_.resize(places_.size());
+        for (std::size_t i = 0; i < places_.size(); ++i)
+            fieldPresent_[i] = places_[i].present ? 1 : 0;
+        fieldTotal_ = totalLive_ = static_cast<std::size_t>(std::count_if(
             places_.begin(), places_.end(), [](const Place& p) { return p.present; }));
         return;
     }
@@ -70,7 +73,10 @@ void ReachGrid::Build(std::vector<Place>&& places, float reach) {
     cellOf_.resize(places_.size());
     for (std::size_t i = 0; i < places_.size(); ++i) {
         const auto& p = places_[i];
-        if (!p.present) continue;
+        if (!p.present) {
+            cellOf_[i] = kNoCell;
+            continue;
+        }
         const auto cell = cellOf(p);
         cellOf_[i] = static_cast<std::uint32_t>(cell);
         ++live_[cell];
@@ -94,7 +100,103 @@ void ReachGrid::Build(std::vector<Place>&& places, float reach) {
         const auto column = c % static_cast<std::size_t>(columns_);
         liveCells_[row * rowWords_ + column / 64] |= std::uint64_t{1} << (column % 64);
     }
-    totalLive_ = present;
+    totalLive_ = fieldTotal_ = present;
+    fieldSlots_ = slots_;
+    fieldLive_ = live_;
+    fieldRowLive_ = rowLive_;
+    fieldLiveCells_ = liveCells_;
+}
+
+void ReachGrid::Restore() {
+    totalLive_ = fieldTotal_;
+    if (lookAtEvery_) {
+        for (std::size_t i = 0; i < places_.size(); ++i)
+            places_[i].present = fieldPresent_[i] != 0;
+        return;
+    }
+    // The same sizes every time: copies without the heap.
+    slots_ = fieldSlots_;
+    live_ = fieldLive_;
+    rowLive_ = fieldRowLive_;
+    liveCells_ = fieldLiveCells_;
+}
+
+void ReachGrid::TakeOut(std::uint32_t index, std::uint32_t column, std::uint32_t first,
+                        std::uint32_t* slots, std::uint32_t& live, std::uint32_t& rowLive,
+                        std::uint64_t* cellBits, std::size_t& total) {
+    for (std::uint32_t s = first; s < first + live; ++s) {
+        if (slots[s] != index) continue;
+        slots[s] = slots[first + --live];
+        --rowLive;
+        --total;
+        if (live == 0) *cellBits &= ~(std::uint64_t{1} << (column % 64));
+        return;
+    }
+}
+
+void ReachGrid::Leave(std::uint32_t index) {
+    if (index >= places_.size()) return;
+    if (lookAtEvery_) {
+        if (places_[index].present) --totalLive_;
+        places_[index].present = false;
+        return;
+    }
+    const auto cell = cellOf_[index];
+    if (cell == kNoCell) return;
+    const auto columns = static_cast<std::uint32_t>(columns_);
+    const auto row = cell / columns;
+    const auto column = cell % columns;
+    TakeOut(index, column, start_[cell], slots_.data(), live_[cell], rowLive_[row],
+            &liveCells_[row * rowWords_ + column / 64], totalLive_);
+}
+
+void ReachGrid::Forget(std::uint32_t index) {
+    if (index >= places_.size()) return;
+    if (lookAtEvery_) {
+        if (fieldPresent_[index]) --fieldTotal_;
+        fieldPresent_[index] = 0;
+        return;
+    }
+    const auto cell = cellOf_[index];
+    if (cell == kNoCell) return;
+    const auto columns = static_cast<std::uint32_t>(columns_);
+    const auto row = cell / columns;
+    const auto column = cell % columns;
+    TakeOut(index, column, start_[cell], fieldSlots_.data(), fieldLive_[cell], fieldRowLive_[row],
+            &fieldLiveCells_[row * rowWords_ + column / 64], fieldTotal_);
+    cellOf_[index] = kNoCell;
+}
+
+bool ReachGrid::Add(float x, float y) {
+    if (places_.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
+    if (lookAtEvery_) {
+        places_.push_back({x, y, true});
+        fieldPresent_.push_back(1);
+        ++fieldTotal_;
+        return true;
+    }
+    // Sorted as Build sorts, but only into the cells as they were built: a cell wholly inside a
+    // reach must hold nothing beyond its bounds.
+    const float fx = (x - minX_) / cell_;
+    const float fy = (y - minY_) / cell_;
+    if (!(fx >= 0 && fx < static_cast<float>(columns_)) ||
+        !(fy >= 0 && fy < static_cast<float>(rows_)))
+        return false;
+    const auto column = std::min(static_cast<int>(fx), columns_ - 1);
+    const auto row = std::min(static_cast<int>(fy), rows_ - 1);
+    const auto cell = static_cast<std::uint32_t>(row * columns_ + column);
+    auto& live = fieldLive_[cell];
+    if (start_[cell] + live == start_[cell + 1]) return false;
+    const auto index = static_cast<std::uint32_t>(places_.size());
+    fieldSlots_[start_[cell] + live++] = index;
+    ++fieldRowLive_[static_cast<std::size_t>(row)];
+    fieldLiveCells_[static_cast<std::size_t>(row) * rowWords_ +
+                    static_cast<std::size_t>(column) / 64] |= std::uint64_t{1} << (column % 64);
+    ++fieldTotal_;
+    places_.push_back({x, y, true});
+    cellOf_.push_back(cell);
+    if (marks_.size() * 64 < places_.size()) marks_.push_back(0);
+    return true;
 }
 
 ReachGrid::Span ReachGrid::Columns(float x) const {

@@ -22,6 +22,19 @@ class ReachGrid {
     // The same, taking the places' storage and handing back the grid's earlier one.
     void Build(std::vector<Place>&& places, float reach);
 
+    // Puts back every place that Takes and Leaves have taken out since the field was built: the
+    // bombs of one touch blast the same field one after another.
+    void Restore();
+    // Takes place `index` out without handing it out (a bomb that goes off is not reached).
+    void Leave(std::uint32_t index);
+    // Changes to the field that Restore keeps: place `index` is gone for good, and a new place
+    // joins with the next index. Add answers false when the grid cannot hold the place where it
+    // lies (outside the cells it was built with, or its cell full); the grid must then be built
+    // again. Restore before the next Take.
+    void Forget(std::uint32_t index);
+    bool Add(float x, float y);
+    std::size_t size() const { return places_.size(); }
+
     // Appends to `out`, in ascending order, every place still in the grid for which
     // `within(x, y, px, py)` holds, and takes them out of the grid. `within` must hold for no
     // place farther than the reach; the grid asks it only where a cell is not wholly inside.
@@ -40,6 +53,11 @@ class ReachGrid {
     Span Rows(float y) const;
     // Whether every point of the cell lies inside the reach of (x, y), with room to spare.
     bool WhollyInside(int column, int row, float x, float y) const;
+    // Takes `index` out of one set of the cells' lists.
+    static void TakeOut(std::uint32_t index, std::uint32_t column, std::uint32_t first,
+                        std::uint32_t* slots, std::uint32_t& live, std::uint32_t& rowLive,
+                        std::uint64_t* cellBits, std::size_t& total);
+    static constexpr std::uint32_t kNoCell = ~std::uint32_t{0};
 
     float reach_ = 0;
     float cell_ = 1;
@@ -53,11 +71,17 @@ class ReachGrid {
     std::vector<std::uint64_t> liveCells_;
     std::size_t rowWords_ = 0;
     std::size_t totalLive_ = 0;
-    std::vector<std::uint32_t> cellOf_;  // each present place's cell
+    std::vector<std::uint32_t> cellOf_;  // each present place's cell, kNoCell for the others
     std::vector<std::uint64_t> marks_;   // one bit a place, set while a Take gathers
     std::vector<std::uint32_t> slots_;   // place indices, cell by cell
     std::vector<Place> places_;
     bool lookAtEvery_ = false;  // a small field: places leave by their `present` flag
+    // What Restore puts back: the cells' lists as the field stands (or, for a small field, which
+    // places are in it).
+    std::vector<std::uint32_t> fieldSlots_, fieldLive_, fieldRowLive_;
+    std::vector<std::uint64_t> fieldLiveCells_;
+    std::vector<std::uint8_t> fieldPresent_;
+    std::size_t fieldTotal_ = 0;
 };
 
 template <class Within>

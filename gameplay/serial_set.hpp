@@ -31,6 +31,14 @@ class SerialSet {
             if (slot == 0) return false;
         }
     }
+    // Room for `count` serials in all without growing on the way.
+    void Reserve(std::size_t count) {
+        if (limit_ >= count) return;
+        std::size_t size = slots_.empty() ? kFirstSize : slots_.size();
+        while (size / 2 < count)
+            size *= 2;
+        Grow(size);
+    }
     void Clear() {
         if (count_ == 0) return;
         std::fill(slots_.begin(), slots_.end(), 0);
@@ -44,8 +52,9 @@ class SerialSet {
         // golden ratio spread them over the table.
         return static_cast<std::size_t>((serial * 0x9E3779B97F4A7C15ull) >> shift_);
     }
-    [[gnu::noinline]] void Grow() {
-        std::vector<std::uint64_t> old(slots_.empty() ? kFirstSize : slots_.size() * 2, 0);
+    [[gnu::noinline]] void Grow() { Grow(slots_.empty() ? kFirstSize : slots_.size() * 2); }
+    [[gnu::noinline]] void Grow(std::size_t size) {
+        std::vector<std::uint64_t> old(size, 0);
         old.swap(slots_);
         shift_ = 64;
         for (std::size_t n = slots_.size(); n > 1; n /= 2)
