@@ -89,16 +89,24 @@ void Baloon::LateUpdate() {
     auto position = self.localPosition();
     position.y += movingSpeed * engine::Time::Now().deltaTime();
     self.setLocalPosition(position);
-    if (movingSpeed == 0) RemoveIfStrandedOutOfView();
+    if (movingSpeed == 0 && UnderToysHolder()) RemoveIfStrandedOutOfView();
+}
+
+// Every still balloon asks this every frame, and almost none is a freed toy: the holder is told
+// apart by its serial, without resolving the controller's reference to it.
+bool Baloon::UnderToysHolder() const {
+    const auto* controller = LevelManager::levelManager.get();
+    if (!controller) return false;
+    const auto* parent = gameObject().parent();
+    const auto& holder = controller->toysHolder;
+    return parent ? parent->id() == holder.serial() : holder.get() == nullptr;
 }
 
 // A freed toy that plays its own animation stands with its root where its balloon was popped; the
 // animation may leave it anywhere, short of the removal zones. Once it has stopped moving out of
 // sight it can never come back into play: it goes, or a later blast would score it in empty air.
 void Baloon::RemoveIfStrandedOutOfView() {
-    auto* controller = LevelManager::levelManager.get();
     auto& self = gameObject();
-    if (!controller || self.parent() != controller->toysHolder.get()) return;
     auto* camera = engine::Camera::main();
     if (!camera) return;
     for (auto* part = self.firstChild(); part; part = part->nextSibling()) {

@@ -27,8 +27,10 @@ enum BaloonType : int {
 // moves it by its own speed in the late step of every frame.
 class Baloon : public engine::Component {
   public:
-    engine::ObjectRef toyObjectHolder;
+    // Read by every balloon's late step: next to the component's own flags, which the frame
+    // reads just before.
     float movingSpeed = 0;
+    engine::ObjectRef toyObjectHolder;
     engine::ObjectRef particleHolder;
     int baloonType = kPlain;
 
@@ -48,6 +50,8 @@ class Baloon : public engine::Component {
     void RollBaloon();
     void RollInnerBaloon();
     void AttachRandomToy();
+    // Whether the balloon's parent is the controller's holder of freed toys.
+    bool UnderToysHolder() const;
     void RemoveIfStrandedOutOfView();
 };
 

@@ -40,6 +40,7 @@ void LevelManager::Awake() {
 }
 
 void LevelManager::Start() {
+    LearnPools();
     StartCoroutine("SpawnBaloon", SpawnBaloon());
 }
 
@@ -112,52 +113,42 @@ void LevelManager::CheckDoublePointsExpiry() {
     if (auto* indicator = doubleCoinsIndicator.get()) indicator->SetActive(false);
 }
 
-// The first idle element of a pool, moved to the place; null when all are busy. The scan is the
-// pool's own order; each element's component is looked up again only when the scene data put
-// another object in its place.
-BaloonParticle* LevelManager::TakeIdle(Pool pool, const Vec3& position) {
-    const auto& elements = pool == kBurstPool       ? baloonParticlesPool
-                           : pool == kPointsPool    ? addPointsAnimationsPool
-                           : pool == kBombBurstPool ? bombParticlesPool
-                           : pool == kAddTimePool   ? addTimeAnimationsPool
-                                                    : loseTimeAnimationsPool;
+// The first idle element of a pool; null when all are busy. The walk is the pool's own order;
+// each element's component is looked up again only when another object has taken its place.
+BaloonParticle* LevelManager::TakeIdle(Pool pool, std::size_t& index) {
+    const auto& elements = Elements(pool);
     auto& known = pooledElements_[pool];
     auto& scan = poolScans_[pool];
-    const PoolScan now{this, BaloonParticle::idleTurns(), engine::FieldInfo::writes(), 0};
-    const bool unchanged = scan.seenBy == this && scan.idleTurns == now.idleTurns &&
-                           scan.fieldWrites == now.fieldWrites && known.size() == elements.size();
-    // Most requests of a storm of pops find the pool as full as the last one left it.
+    const bool unchanged = Unchanged(pool, elements);
     if (unchanged && scan.from == elements.size()) return nullptr;
-    return ScanForIdle(pool, elements, now, unchanged, position);
-}
-
-[[gnu::noinline]] BaloonParticle* LevelManager::ScanForIdle(
-    Pool pool, const std::vector<engine::ObjectRef>& elements, const PoolScan& now, bool unchanged,
-    const Vec3& position) {
-    auto& known = pooledElements_[pool];
-    auto& scan = poolScans_[pool];
-    known.resize(elements.size());
-    for (std::size_t i = unchanged ? scan.from : 0; i < elements.size(); ++i) {
+    const std::size_t start = unchanged ? scan.from : 0;
+    if (known.size() != elements.size()) known.resize(elements.size());
+    scan = {this, BaloonParticle::idleTurns(), engine::FieldInfo::writes(), elements.size()};
+    for (std::size_t i = start; i < elements.size(); ++i) {
         auto& entry = known[i];
         if (!(entry.element == elements[i])) {
             auto* object = elements[i].get();
             entry = {elements[i], object ? object->GetComponent<BaloonParticle>() : nullptr};
         }
         auto* particle = entry.particle.get();
+        if (!particle) {
+            // Its feedback went since it was found: the object may have been given another.
+            if (auto* object = elements[i].get())
+                particle = (entry.particle = object->GetComponent<BaloonParticle>()).get();
+        }
         if (!particle || particle->active) continue;
-        particle->gameObject().setLocalPosition(position);
-        scan = now;
         scan.from = i;  // it may be left idle by its caller: looked at again next time
+        index = i;
         return particle;
     }
-    scan = now;
-    scan.from = elements.size();
     return nullptr;
 }
 
 void LevelManager::PlayFromPool(Pool pool, const Vec3& position, int points) {
-    auto* p = TakeIdle(pool, position);
+    std::size_t index = 0;
+    auto* p = TakeIdle(pool, index);
     if (!p) return;
+    p->gameObject().setLocalPosition(position);
     switch (pool) {
         case kBurstPool:
         case kBombBurstPool:
@@ -174,6 +165,22 @@ void LevelManager::PlayFromPool(Pool pool, const Vec3& position, int points) {
             break;
         case kPoolCount:
             break;
+    }
+    // Busy now, and nothing else turned idle or was written meanwhile: the next walk starts past
+    // it instead of finding it busy first.
+    auto& scan = poolScans_[pool];
+    if (p->active && scan.from == index && Unchanged(pool, Elements(pool))) scan.from = index + 1;
+}
+
+void LevelManager::LearnPools() {
+    for (std::size_t pool = 0; pool < kPoolCount; ++pool) {
+        const auto& elements = Elements(static_cast<Pool>(pool));
+        auto& known = pooledElements_[pool];
+        known.resize(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            auto* object = elements[i].get();
+            known[i] = {elements[i], object ? object->GetComponent<BaloonParticle>() : nullptr};
+        }
     }
 }
 

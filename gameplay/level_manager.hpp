@@ -127,7 +127,8 @@ class LevelManager : public engine::Component {
     // Where the last walk of a pool ended: the elements before it were busy then, and stay so
     // until one turns idle or data is written into components, so the many pops of one blast or
     // one ten-finger touch each go on from there instead of walking the pool again; a pool found
-    // with every element busy is not walked at all.
+    // with every element busy is not walked at all. Together with the elements found at hand this
+    // is the pool's list of idle elements, in the order a walk from the first would find them.
     struct PoolScan {
         const LevelManager* seenBy = nullptr;  // a copy of the controller looks for itself
         std::uint64_t idleTurns = 0;
@@ -135,22 +136,34 @@ class LevelManager : public engine::Component {
         std::size_t from = 0;  // the pool's size when every element was busy
     };
 
-    // Whether the last walk of the pool found every element busy, and nothing has changed since.
-    bool SeenFull(Pool pool, const std::vector<engine::ObjectRef>& elements) const {
+    const std::vector<engine::ObjectRef>& Elements(Pool pool) const {
+        return pool == kBurstPool       ? baloonParticlesPool
+               : pool == kPointsPool    ? addPointsAnimationsPool
+               : pool == kBombBurstPool ? bombParticlesPool
+               : pool == kAddTimePool   ? addTimeAnimationsPool
+                                        : loseTimeAnimationsPool;
+    }
+    // Whether the pool's elements and their busy flags are as the last walk left them.
+    bool Unchanged(Pool pool, const std::vector<engine::ObjectRef>& elements) const {
         const auto& scan = poolScans_[pool];
-        return scan.from == elements.size() && scan.seenBy == this &&
-               scan.idleTurns == BaloonParticle::idleTurns() &&
+        return scan.seenBy == this && scan.idleTurns == BaloonParticle::idleTurns() &&
                scan.fieldWrites == engine::FieldInfo::writes() &&
                pooledElements_[pool].size() == elements.size();
+    }
+    // Whether the last walk of the pool found every element busy, and nothing has changed since.
+    bool SeenFull(Pool pool, const std::vector<engine::ObjectRef>& elements) const {
+        return poolScans_[pool].from == elements.size() && Unchanged(pool, elements);
     }
     void Request(Pool pool, const std::vector<engine::ObjectRef>& elements,
                  const engine::Vec3& position, int points) {
         if (!SeenFull(pool, elements)) PlayFromPool(pool, position, points);
     }
     void PlayFromPool(Pool pool, const engine::Vec3& position, int points);
-    BaloonParticle* TakeIdle(Pool pool, const engine::Vec3& position);
-    BaloonParticle* ScanForIdle(Pool pool, const std::vector<engine::ObjectRef>& elements,
-                                const PoolScan& now, bool unchanged, const engine::Vec3& position);
+    // The first idle element of the pool, at `index`; null when all are busy.
+    BaloonParticle* TakeIdle(Pool pool, std::size_t& index);
+    // Finds every pool's elements' feedback components, so that the first pops of a game find
+    // them at hand.
+    void LearnPools();
     void WriteScoreLabel();
 
     engine::Sequence Unpause();

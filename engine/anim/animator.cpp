@@ -127,35 +127,46 @@ void Animator::MoveOnAtEnd() {
 void Animator::Apply(const AnimationClips::Clip& clip, float t) const {
     using Property = AnimationClips::Property;
     for (const auto& track : clip.tracks) {
-        const auto& bound = targets_[track.slot];
-        auto* target = bound.object.get();
+        if (!track.property) continue;  // bound to nothing: the binding said so
+        const auto property = *track.property;
+        // A track that moves the animator's own object needs no bound reference: the object
+        // lives as long as its animator.
+        const bool own = track.path.empty() && property != Property::Alpha;
+        const auto* bound = own ? nullptr : &targets_[track.slot];
+        auto* target = own ? &gameObject() : bound->object.get();
         if (!target) continue;
         const float v = Sample(track.keys, t);
-        auto p = target->localPosition();
-        auto s = target->localScale();
-        switch (*track.property) {
-            case Property::PositionX:
+        switch (property) {
+            case Property::PositionX: {
+                const auto& p = target->localPosition();
                 target->setLocalPosition({v, p.y, p.z});
                 break;
-            case Property::PositionY:
+            }
+            case Property::PositionY: {
+                const auto& p = target->localPosition();
                 target->setLocalPosition({p.x, v, p.z});
                 break;
+            }
             case Property::Scale:
-                target->setLocalScale({v, v, s.z});
+                target->setLocalScale({v, v, target->localScale().z});
                 break;
-            case Property::ScaleX:
+            case Property::ScaleX: {
+                const auto& s = target->localScale();
                 target->setLocalScale({v, s.y, s.z});
                 break;
-            case Property::ScaleY:
+            }
+            case Property::ScaleY: {
+                const auto& s = target->localScale();
                 target->setLocalScale({s.x, v, s.z});
                 break;
+            }
             case Property::Alpha:
-                if (!bound.faded || bound.componentCount != target->components().size() ||
-                    (bound.image && bound.image->destroyed()) ||
-                    (bound.text && bound.text->destroyed()))
-                    FindFaded(bound, *target);
-                if (bound.image) bound.image->color.a = v;
-                if (bound.text) bound.text->color.a = v;
+                if (!bound->faded || bound->componentCount != target->components().size() ||
+                    (bound->image && bound->image->destroyed()) ||
+                    (bound->text && bound->text->destroyed()))
+                    FindFaded(*bound, *target);
+                if (bound->image) bound->image->color.a = v;
+                if (bound->text) bound->text->color.a = v;
                 break;
         }
     }

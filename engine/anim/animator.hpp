@@ -34,16 +34,29 @@ class Text;
 // image and label). `path` is a child path from the animator's object ("" for itself).
 class Animator : public Component {
   public:
-    std::vector<std::string> states;
-    AnimationClips clips;  // shared by every copy of this animator
-    std::string state;     // the current state ("" before anything plays)
-    float normalizedTime = 0;
-    bool playing = false;
-    std::map<std::string, bool> parameters;
+    // What every frame's step reads comes first, right after the component's own flags: most
+    // animators stand idle, and their step then reads these two alone.
     std::vector<std::string> triggers;  // triggers set and not yet consumed
-    nlohmann::json transitions = nlohmann::json::array();
+    bool playing = false;
     // Plays on real time: menus and popups move while the game stands still behind them.
     bool unscaledTime = false;
+    float normalizedTime = 0;
+    std::string state;  // the current state ("" before anything plays)
+
+  private:
+    // The clip last looked up, with the number of the set it came from (a set swapped in later
+    // is never taken for it): every frame of a playing state asks for the same one.
+    mutable const AnimationClips::ClipMap::value_type* lastClip_ = nullptr;
+    mutable std::uint64_t lastClipSet_ = 0;
+    bool bound_ = false;
+    // The set the targets were bound for: a set put in later has its own tracks and slots.
+    std::uint64_t boundSet_ = 0;
+
+  public:
+    AnimationClips clips;  // shared by every copy of this animator
+    std::vector<std::string> states;
+    std::map<std::string, bool> parameters;
+    nlohmann::json transitions = nlohmann::json::array();
 
     void Awake() override;
     void Update() override;
@@ -92,13 +105,6 @@ class Animator : public Component {
     void MoveOnAtEnd();
 
     std::vector<Target> targets_;  // by track slot; an empty ref for a track it can't play
-    bool bound_ = false;
-    // The set the targets were bound for: a set put in later has its own tracks and slots.
-    std::uint64_t boundSet_ = 0;
-    // The clip last looked up, with the number of the set it came from (a set swapped in later
-    // is never taken for it): every frame of a playing state asks for the same one.
-    mutable const AnimationClips::ClipMap::value_type* lastClip_ = nullptr;
-    mutable std::uint64_t lastClipSet_ = 0;
 };
 
 // A burst of particles that plays and stops; the window draws it.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/data/codec.hpp"
 
@@ -76,25 +78,14 @@ AnimationClips::Track ReadTrack(const nlohmann::json& t, const std::string& wher
 
 AnimationClips::AnimationClips() {
     // Every animator made without clips shares this one empty set.
-    static const auto none =
-        std::make_shared<Shared>(Shared{nlohmann::json::object(), {}, 0, NextSerial()});
-    shared_ = none;
+    static const auto none = std::make_shared<const Read>(Read{nlohmann::json::object(), {}, 0});
+    static const std::uint64_t noneSerial = NextSerial();
+    read_ = none;
+    serial_ = noneSerial;
 }
 
 AnimationClips::AnimationClips(nlohmann::json data)
-    : shared_(std::make_shared<Shared>(Shared{std::move(data), {}, 0, NextSerial()})) {
-    Read();
-}
-
-const AnimationClips::ClipMap& AnimationClips::clips() const {
-    if (!shared_->clips) Read();
-    return *shared_->clips;
-}
-
-std::size_t AnimationClips::trackCount() const {
-    if (!shared_->clips) Read();
-    return shared_->trackCount;
-}
+    : read_(ReadShared(std::move(data))), serial_(NextSerial()) {}
 
 const AnimationClips::Clip* AnimationClips::Find(std::string_view name) const {
     const auto* entry = FindEntry(name);
@@ -107,10 +98,20 @@ const AnimationClips::ClipMap::value_type* AnimationClips::FindEntry(std::string
     return it == all.end() ? nullptr : &*it;
 }
 
-void AnimationClips::Read() const {
+std::shared_ptr<const AnimationClips::Read> AnimationClips::ReadShared(nlohmann::json data) {
+    // By the data's text: equal data reads the same clips. Entries whose sets have all gone are
+    // dropped as others are added.
+    static std::mutex guard;
+    static std::unordered_map<std::string, std::weak_ptr<const Read>> known;
+    std::string text = data.dump();
+    {
+        const std::lock_guard lock(guard);
+        if (auto it = known.find(text); it != known.end()) {
+            if (auto live = it->second.lock()) return live;
+        }
+    }
     ClipMap read;
     std::size_t slots = 0;
-    const auto& data = shared_->data;
     if (!data.is_object() && !data.is_null()) Refuse("clips", "an object of clips by name", data);
     if (data.is_object()) {
         for (const auto& [name, clipData] : data.items()) {
@@ -132,8 +133,11 @@ void AnimationClips::Read() const {
             read.emplace(name, std::move(clip));
         }
     }
-    shared_->clips = std::move(read);
-    shared_->trackCount = slots;
+    auto shared = std::make_shared<const Read>(Read{std::move(data), std::move(read), slots});
+    const std::lock_guard lock(guard);
+    std::erase_if(known, [](const auto& entry) { return entry.second.expired(); });
+    known[std::move(text)] = shared;
+    return shared;
 }
 
 }  // namespace engine

@@ -155,6 +155,14 @@ class GameObject {
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+// Made for every sequence, removal and pool look-up of a pop: inline, where the object is known.
+inline ObjectRef::ObjectRef(const GameObject* object) {
+    if (object) {
+        slot_ = object->slot_;
+        serial_ = object->serial_;
+    }
+}
+
 template <class T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_) {

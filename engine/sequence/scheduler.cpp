@@ -59,10 +59,15 @@ Scheduler::~Scheduler() {
     }
 }
 
-bool Scheduler::MayStart(const Component& owner, std::string_view name) {
-    if (owner.gameObject().activeInHierarchy() && !owner.destroyed()) return true;
+bool Scheduler::RefuseStart(std::string_view name) {
     Log::Line("Sequence " + std::string(name) + " not started: its object is inactive");
     return false;
+}
+
+inline bool Scheduler::MayStart(const Component& owner, std::string_view name) {
+    if (owner.gameObject().activeInHierarchy() && !owner.destroyed()) [[likely]]
+        return true;
+    return RefuseStart(name);
 }
 
 void Scheduler::Start(Component& owner, std::string_view name, Sequence&& sequence) {

@@ -96,6 +96,7 @@ class Scheduler {
 
     // Whether `owner` may start a sequence now; if not, says so for `name`.
     static bool MayStart(const Component& owner, std::string_view name);
+    [[gnu::cold]] static bool RefuseStart(std::string_view name);
     void Resume(std::size_t index);
     bool Due(const Entry& entry, const Time& time, bool endOfFrame) const;
     void Sweep();

@@ -1,8 +1,16 @@
 // The game controller: set-up, spawning, scoring and double points.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_assembly.hpp"
+#include "engine/data/registry.hpp"
 #include "engine/sequence/scheduler.hpp"
 #include "engine/ui/ui.hpp"
+#include "gameplay/baloon_particle.hpp"
 #include "gameplay/level_manager.hpp"
 #include "testing/game_world.hpp"
 
@@ -112,6 +120,161 @@ TEST(LevelManagerSpawn, EachNewBalloonGoesFirstAndSpawningFreezesWithTime) {
     EXPECT_NE(holder.child(0), newest) << "spawning goes on when time runs again";
     EXPECT_TRUE(game.world().scheduler().IsRunning(controller, "SpawnBaloon"));
     EXPECT_EQ(game.world().scheduler().runningCount(), 1u) << "one spawn sequence at a time";
+}
+
+// The pools keep where their last walk ended and the elements' feedback found at hand; whatever
+// happens to an element or to a pool between requests, each request must still take what a walk
+// from the first element, asking each for its feedback, would: the first idle one.
+TEST(LevelManagerPools, EveryRequestTakesTheFirstIdleElementWhateverBecameOfThePool) {
+    using game::BaloonParticle;
+    GameWorld game("Level", 5);
+    auto& world = game.world();
+    world.scheduler().Stop(*LevelManager::levelManager.get(), "SpawnBaloon");
+    game.Frames(1);
+    const auto* type = engine::Registry::Global().Find("BaloonParticle");
+    struct NoRefs : engine::RefResolver {
+        engine::GameObject* Resolve(const std::string&) const override { return nullptr; }
+    };
+    auto feedback = [](const engine::ObjectRef& e) {
+        auto* object = e.get();
+        return object ? object->GetComponent<BaloonParticle>() : nullptr;
+    };
+    std::mt19937 pick(11);
+    auto any = [&](std::size_t n) { return static_cast<std::size_t>(pick() % n); };
+    std::vector<engine::GameObject*> strays;  // copies of elements, outside every pool
+
+    using Pool = std::vector<engine::ObjectRef>;
+    struct Request {
+        const char* field;
+        std::function<void(LevelManager&, engine::Vec3)> play;
+    };
+    const std::vector<Request> requests = {
+        {"bombParticlesPool",
+         [](LevelManager& m, engine::Vec3 at) { m.PlayBombParticleOnPosition(at); }},
+        {"addPointsAnimationsPool",
+         [](LevelManager& m, engine::Vec3 at) { m.PlayAddPointOnPosition(at, 1); }},
+    };
+    const auto* controllerType = engine::Registry::Global().Find("LevelManager");
+    auto poolOf = [&](const Request& r) -> const Pool& {
+        auto* m = LevelManager::levelManager.get();
+        return std::string_view(r.field) == "bombParticlesPool" ? m->bombParticlesPool
+                                                                : m->addPointsAnimationsPool;
+    };
+    // Pools are data: a new list of elements comes the way a scene file or the runner writes it.
+    struct Listed : engine::RefResolver {
+        std::vector<engine::GameObject*> objects;
+        engine::GameObject* Resolve(const std::string& id) const override {
+            return objects[std::stoul(id)];
+        }
+    };
+    auto write = [&](const Request& r, Listed listed) {
+        auto ids = engine::Json::array();
+        for (std::size_t i = 0; i < listed.objects.size(); ++i)
+            ids.push_back(std::to_string(i));
+        controllerType->field(r.field)->load(*LevelManager::levelManager.get(), ids, listed);
+    };
+    auto listedNow = [&](const Request& r) {
+        Listed listed;
+        for (const auto& e : poolOf(r))
+            listed.objects.push_back(e.get());
+        return listed;
+    };
+
+    struct Disturbance {
+        const char* what;
+        std::function<void(const Request&, const Pool&)> apply;
+    };
+    const std::vector<Disturbance> disturbances = {
+        {"time passes", [&](auto&, auto&) { game.Frames(static_cast<int>(1 + any(40))); }},
+        {"an element is played by something else",
+         [&](auto&, const Pool& pool) {
+             if (auto* p = feedback(pool[any(pool.size())])) p->PlayBaloonParticle();
+         }},
+        {"data writes an element idle or busy",
+         [&](auto&, const Pool& pool) {
+             if (auto* p = feedback(pool[any(pool.size())]))
+                 type->field("active")->load(*p, any(2) == 0, NoRefs{});
+         }},
+        {"an element is copied",
+         [&](auto&, const Pool& pool) {
+             if (auto* e = pool[any(pool.size())].get()) strays.push_back(world.Instantiate(*e));
+         }},
+        {"an element goes at the end of the frame",
+         [&](auto&, const Pool& pool) {
+             if (auto* e = pool[any(pool.size())].get()) world.Destroy(e);
+         }},
+        {"an element is freed at once",
+         [&](auto&, const Pool& pool) {
+             if (auto* e = pool[any(pool.size())].get()) {
+                 std::erase(strays, e);
+                 engine::SceneAssembly::FreeNow(world, *e);
+             }
+         }},
+        {"an element's feedback goes",
+         [&](auto&, const Pool& pool) {
+             if (auto* p = feedback(pool[any(pool.size())])) world.Destroy(p);
+         }},
+        {"an element is deactivated or activated again",
+         [&](auto&, const Pool& pool) {
+             if (auto* e = pool[any(pool.size())].get()) e->SetActive(!e->activeSelf());
+         }},
+        {"data puts a copy in an element's place",
+         [&](const Request& r, const Pool& pool) {
+             if (strays.empty()) return;
+             auto listed = listedNow(r);
+             listed.objects[any(pool.size())] = strays[any(strays.size())];
+             write(r, listed);
+         }},
+        {"data adds a copy to the pool",
+         [&](const Request& r, const Pool&) {
+             if (strays.empty()) return;
+             auto listed = listedNow(r);
+             listed.objects.push_back(strays[any(strays.size())]);
+             write(r, listed);
+         }},
+        {"the controller is copied and the copy takes over",
+         [&](auto&, auto&) {
+             auto* copy = world.Instantiate(LevelManager::levelManager->gameObject());
+             world.scheduler().Stop(*copy->GetComponent<LevelManager>(), "SpawnBaloon");
+         }},
+    };
+
+    float x = 1;
+    int taken = 0, dropped = 0;
+    const char* last = "nothing yet";
+    for (int step = 0; step < 1500; ++step) {
+        const auto& request = requests[any(requests.size())];
+        if (any(3) == 0) {
+            const auto& d = disturbances[any(disturbances.size())];
+            d.apply(request, poolOf(request));
+            last = d.what;
+            continue;
+        }
+        // Several requests in a row, as a blast makes them.
+        for (int n = static_cast<int>(1 + any(6)); n > 0; --n) {
+            auto& m = *LevelManager::levelManager.get();
+            const auto& elements = poolOf(request);
+            std::size_t first = elements.size();
+            for (std::size_t i = 0; i < elements.size() && first == elements.size(); ++i) {
+                if (auto* p = feedback(elements[i]); p && !p->active) first = i;
+            }
+            x += 1;
+            request.play(m, {x, 0, 0});
+            for (std::size_t i = 0; i < elements.size(); ++i) {
+                auto* e = elements[i].get();
+                const bool here = e && e->localPosition().x == x;
+                // A pool may hold one object twice: either place is that object.
+                const bool theFirst =
+                    first < elements.size() && (i == first || elements[i] == elements[first]);
+                EXPECT_EQ(here, theFirst) << "step " << step << ", element " << i << ", first idle "
+                                          << first << ", after: " << last;
+            }
+            (first < elements.size() ? taken : dropped) += 1;
+        }
+    }
+    // Both answers came often enough for the walk's shortcuts to have been tried.
+    EXPECT_GT(taken, 300);
+    EXPECT_GT(dropped, 300);
 }
 
 }  // namespace

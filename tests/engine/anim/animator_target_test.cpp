@@ -3,6 +3,12 @@
 // gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_assembly.hpp"
+#include "engine/log/log.hpp"
 #include "engine/ui/ui.hpp"
 #include "sign_world.hpp"
 
@@ -120,6 +126,53 @@ TEST_F(AnimatorTargets, APartThatIsGoneIsLeftAloneAndANewOneOfItsNameIsNotTaken)
     EXPECT_FLOAT_EQ(Animator().normalizedTime, 0.75f);
     EXPECT_FLOAT_EQ(other->localPosition().y, 0);
     EXPECT_FLOAT_EQ(other->GetComponent<Image>()->color.a, 1);
+}
+
+// Signs loaded from the same data read their clips once between them, yet each set put in is a
+// set of its own: the same data put in again binds the tracks again, to the parts there now.
+TEST_F(AnimatorTargets, TheSameClipsPutInAgainReachAPartMadeSinceTheFirst) {
+    ASSERT_NE(label, nullptr);
+    engine::LoadSceneJson(world, sign_world::SignScene(), "sign");
+    GameObject* second = nullptr;
+    for (auto* o = world.Find("Sign"); o; o = o->nextSibling())
+        if (o != sign && o->name() == "Sign") second = o;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(&AnimatorOf(second).clips.clips(), &Animator().clips.clips());
+    EXPECT_NE(AnimatorOf(second).clips.serial(), Animator().clips.serial());
+
+    engine::SceneAssembly::FreeNow(world, *label);
+    auto* other = world.CreateObject("Label", sign);
+    other->AddComponent<Image>();
+    const std::string same = sign_world::SignScene()["objects"][0]["components"][0]["clips"].dump();
+    PutInClips(same.c_str());
+    Animator().Play("Rise", 0, 0.5f);
+    EXPECT_FLOAT_EQ(other->localPosition().y, 5);
+    EXPECT_FLOAT_EQ(other->GetComponent<Image>()->color.a, 0.5f);
+    world.RunFrame(0.25);
+    EXPECT_FLOAT_EQ(other->localPosition().y, 7.5f);
+    AnimatorOf(second).Play("Sink", 0, 0.5f);
+    EXPECT_FLOAT_EQ(second->FindChild("Label")->localPosition().y, -5) << "the other sign's own";
+}
+
+// Tracks nobody can play, on the sign itself and on a part that is not there, are said once when
+// the clips are put in and left out of every play; the others play as before.
+TEST_F(AnimatorTargets, TracksItCannotPlayAreSaidOnceAndLeftOut) {
+    std::vector<std::string> said;
+    world.log().sink = [&](const std::string& line) { said.push_back(line); };
+    PutInClips(R"({"Rise": {"duration": 1, "tracks": [
+        {"path": "", "property": "rotation", "keys": [[0, 0], [1, 90]]},
+        {"path": "", "property": "position.y", "keys": [[0, 0], [1, 80]]},
+        {"path": "Banner", "property": "alpha", "keys": [[0, 1], [1, 0]]},
+        {"path": "Label", "property": "scale.x", "keys": [[0, 1], [1, 3]]}]}})");
+    Animator().Play("Rise", 0, 0.5f);
+    world.RunFrame(0.25);
+    EXPECT_FLOAT_EQ(sign->localPosition().y, 60);
+    EXPECT_FLOAT_EQ(label->localScale().x, 2.5f);
+    EXPECT_FLOAT_EQ(label->localScale().y, 1);
+    EXPECT_EQ(std::count(said.begin(), said.end(),
+                         "Animator on Sign: clip Rise has a track it can't play"),
+              2);
+    EXPECT_EQ(said.size(), 2u);
 }
 
 }  // namespace
