@@ -38,7 +38,8 @@ void GameObject::SetActive(bool active) {
 void GameObject::RefreshActiveInHierarchy() {
     std::vector<GameObject*> changed;
     UpdateActiveFlags(changed);
-    world_->NotifyActivityChanged(changed);
+    // A move between two active parents (a toy freed by a pop) changes no flag: nothing to tell.
+    if (!changed.empty()) world_->NotifyActivityChanged(changed);
 }
 
 // Sets the flags of the whole subtree first, so that a component woken by the change already sees
@@ -187,9 +188,16 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     Unlink();
     LinkLast(target);
     if (worldPositionStays) {
-        setPosition(world);
-        auto* p = parent();
-        localScale_ = p ? DivideSafe(scale, p->lossyScale()) : scale;
+        // As setPosition() and the scale's own division would, with the new parent's world scale
+        // worked out once for both.
+        if (auto* p = parent()) {
+            const Vec3 parentScale = p->lossyScale();
+            localPosition_ = DivideSafe(world - p->position(), parentScale);
+            localScale_ = DivideSafe(scale, parentScale);
+        } else {
+            localPosition_ = world;
+            localScale_ = scale;
+        }
     }
     RefreshActiveInHierarchy();
 }

@@ -15,6 +15,7 @@ Collider2D::Collider2D(const Collider2D& other)
       isTrigger(other.isTrigger),
       zoneTracked_(other.zoneTracked_),
       synced_(other.synced_),
+      box_(other.box_),
       ownBounds_(other.bounds()),
       drawOrder_(other.index_ < 0 ? other.drawOrder_
                                   : other.gameObject().world().physics().DrawOrderAt(other)) {}
@@ -68,6 +69,12 @@ bool CircleCollider2D::ContainsSynced(Vec2 p) const {
     return dx * dx + dy * dy <= r_ * r_;
 }
 
+namespace {
+
+constexpr std::uint32_t kNoStop = 0xffffffffu;
+
+}  // namespace
+
 PhysicsWorld::Bounds PhysicsWorld::BoundsOf(const Collider2D& c) {
     // A copy of a synced collider arrives synced, with its original's bounds.
     if (c.synced_) return c.ownBounds_;
@@ -83,6 +90,7 @@ void PhysicsWorld::Add(Collider2D& collider) {
     colliders_.push_back(&collider);
     bounds_.Push(BoundsOf(collider));
     drawOrders_.push_back(collider.drawOrder_);
+    trailStops_.push_back(kNoStop);
     // The queries' scratch grows with the colliders, so that a touch never waits on the heap.
     const std::size_t padded = (colliders_.size() + 7) / 8 * 8;
     if (passed_.size() < padded) passed_.resize(padded, 0);
@@ -106,6 +114,8 @@ void PhysicsWorld::Remove(Collider2D& collider) {
     bounds_.SwapRemove(index);
     drawOrders_[index] = drawOrders_.back();
     drawOrders_.pop_back();
+    trailStops_[index] = trailStops_.back();
+    trailStops_.pop_back();
     collider.index_ = -1;
     Collider2D** link = &collider.gameObject().firstCollider_;
     while (*link != &collider)
@@ -125,9 +135,8 @@ bool PhysicsWorld::Live(const Collider2D& c) const {
 
 namespace {
 
-constexpr int kTrailFrom = 4096;        // objects in a walk from which it keeps a trail
-constexpr std::size_t kTrailLead = 16;  // how many objects ahead the walk fetches
-constexpr std::uint32_t kNoPlace = 0xffffffffu;
+constexpr int kTrailFrom = 4096;             // objects in a walk from which it keeps a trail
+constexpr std::size_t kTrailLead = 16;       // how many objects ahead the walk fetches
 constexpr std::size_t kColliderLead = 8;     // and the colliders of the objects ahead
 constexpr std::size_t kCollidersAhead = 16;  // the pass over the colliders
 
@@ -138,7 +147,7 @@ void FetchObject(const GameObject* object) {
     __builtin_prefetch(bytes + 79);
 }
 
-void FetchCollider(const Collider2D* collider) {
+void FetchCollider(const void* collider) {
     const auto* bytes = reinterpret_cast<const char*>(collider);
     __builtin_prefetch(bytes, 1);
     __builtin_prefetch(bytes + 64, 1);
@@ -153,82 +162,123 @@ const GameObject* FirstActive(const GameObject* object) {
 
 }  // namespace
 
-inline void PhysicsWorld::Follow(const GameObject& object) {
-    const std::uint32_t slot = World::SlotOf(object);
-    if (slot >= trailPlace_.size()) trailPlace_.resize(slot + 1, kNoPlace);
-    // Line the last trail up with this object: objects added or removed since shift it.
-    if (lastTrailAt_ >= lastTrail_.size() || lastTrail_[lastTrailAt_].object != &object) {
-        const std::uint32_t place = trailPlace_[slot];
-        if (place < lastTrail_.size() && lastTrail_[place].object == &object) lastTrailAt_ = place;
-    }
-    trailPlace_[slot] = static_cast<std::uint32_t>(trail_.size());
-    trail_.push_back({&object, object.firstCollider_});
-    if (const std::size_t ahead = lastTrailAt_ + kTrailLead; ahead < lastTrail_.size())
-        FetchObject(lastTrail_[ahead].object);
-    if (const std::size_t ahead = lastTrailAt_ + kColliderLead; ahead < lastTrail_.size()) {
-        if (const Collider2D* c = lastTrail_[ahead].collider) FetchCollider(c);
-    }
-    ++lastTrailAt_;
-}
-
-void PhysicsWorld::Walk(const GameObject& holder, int& order) {
+template <bool kTrailing>
+void PhysicsWorld::Walk() {
     // Depth first in hierarchy order, without recursion: down to the first active child, else on
     // to the next active sibling, else back up; only through subtrees that carry colliders, so
-    // the numbers keep the drawing order of the objects that matter here. frames_[d] is the
-    // world transform at depth d.
-    const Frame root{{0, 0, 0}, {1, 1, 1}};
-    const GameObject* object = FirstActive(holder.firstColliderChild());
-    std::size_t depth = 0;
-    while (object) {
-        if (trailing_) Follow(*object);
-        if (frames_.size() <= depth) frames_.resize(depth + 1);
-        const Frame& up = depth == 0 ? root : frames_[depth - 1];
-        Frame& here = frames_[depth];
-        here.position = up.position + object->localPosition() * up.scale;
-        here.scale = up.scale * object->localScale();
-        const int myOrder = order++;
-        for (Collider2D* c = object->firstCollider_; c; c = c->nextOnOwner_) {
-            const auto at = static_cast<std::size_t>(c->index_);
-            bounds_.Set(at, c->Sync(here.position, here.scale));
-            drawOrders_[at] = myOrder;
-            if (!c->synced_) c->synced_ = true;
-        }
-        if (const GameObject* child = FirstActive(object->firstColliderChild())) {
-            object = child;
-            ++depth;
-            continue;
-        }
-        for (;;) {
-            if (const GameObject* next = FirstActive(object->nextColliderSibling())) {
-                object = next;
-                break;
+    // the numbers keep the drawing order of the objects that matter here; the scene first, then
+    // the objects kept across loads. frames[d + 1] is the world transform at depth d.
+    //
+    // What the walk writes it writes through plain pointers held here: through the vectors, each
+    // store of a pointer (the trail's) would make the compiler fetch every vector's storage anew.
+    float* const minX = bounds_.minX.data();
+    float* const minY = bounds_.minY.data();
+    float* const maxX = bounds_.maxX.data();
+    float* const maxY = bounds_.maxY.data();
+    int* const drawOrders = drawOrders_.data();
+    std::uint32_t* const stops = trailStops_.data();
+    TrailStop* trail = trail_.data();
+    std::size_t trailRoom = trail_.size();
+    std::size_t trailCount = 0;
+    const TrailStop* const last = lastTrail_.data();
+    const std::size_t lastCount = lastTrailCount_;
+    std::size_t lastAt = 0;  // the place in the last trail this walk has reached
+    if (frames_.empty()) frames_.resize(8);
+    frames_[0] = {{0, 0, 0}, {1, 1, 1}};
+    Frame* frames = frames_.data();
+    std::size_t frameRoom = frames_.size();
+    int order = 0;
+
+    auto& world = World::current();
+    for (const GameObject* holder : {&world.sceneRoot(), &world.keptRoot()}) {
+        const GameObject* object = FirstActive(holder->firstColliderChild());
+        std::size_t depth = 0;
+        while (object) {
+            if constexpr (kTrailing) {
+                // Line the last trail up with this object: objects added or removed since shift
+                // it. One with colliders finds its stop through its first collider; one without
+                // (or a new one) leaves the trail where it is, for the next object to match.
+                bool lined = lastAt < lastCount && last[lastAt].object == object;
+                if (!lined) {
+                    if (const Collider2D* c = object->firstCollider_) {
+                        const std::uint32_t stop = stops[static_cast<std::size_t>(c->index_)];
+                        if (stop < lastCount && last[stop].object == object) {
+                            lastAt = stop;
+                            lined = true;
+                        }
+                    }
+                }
+                if (trailCount == trailRoom) {
+                    trail_.resize(std::max<std::size_t>(256, trailRoom * 2));
+                    trail = trail_.data();
+                    trailRoom = trail_.size();
+                }
+                // An object without colliders stands in for its first collider: fetching it once
+                // more is free, and the walk takes no branch on it.
+                const Collider2D* first = object->firstCollider_;
+                trail[trailCount++] = {object, first ? static_cast<const void*>(first) : object};
+                if (lastAt + kTrailLead < lastCount) FetchObject(last[lastAt + kTrailLead].object);
+                if (lastAt + kColliderLead < lastCount)
+                    FetchCollider(last[lastAt + kColliderLead].collider);
+                if (lined) ++lastAt;
             }
-            if (depth == 0) {
-                object = nullptr;
-                break;
+            if (depth + 2 > frameRoom) {
+                frames_.resize(frameRoom * 2);
+                frames = frames_.data();
+                frameRoom = frames_.size();
             }
-            object = object->parent();
-            --depth;
+            const Frame& up = frames[depth];
+            Frame& here = frames[depth + 1];
+            here.position = up.position + object->localPosition() * up.scale;
+            here.scale = up.scale * object->localScale();
+            const int myOrder = order++;
+            const auto stop = static_cast<std::uint32_t>(trailCount - 1);
+            for (Collider2D* c = object->firstCollider_; c; c = c->nextOnOwner_) {
+                const auto at = static_cast<std::size_t>(c->index_);
+                // Boxes, nearly every collider, are synced here without a call.
+                const Bounds b = c->box_ ? static_cast<BoxCollider2D*>(c)->BoxCollider2D::Sync(
+                                               here.position, here.scale)
+                                         : c->Sync(here.position, here.scale);
+                minX[at] = b.minX;
+                minY[at] = b.minY;
+                maxX[at] = b.maxX;
+                maxY[at] = b.maxY;
+                drawOrders[at] = myOrder;
+                if (kTrailing) stops[at] = stop;
+                if (!c->synced_) c->synced_ = true;
+            }
+            if (const GameObject* child = FirstActive(object->firstColliderChild())) {
+                object = child;
+                ++depth;
+                continue;
+            }
+            for (;;) {
+                if (const GameObject* sibling = FirstActive(object->nextColliderSibling())) {
+                    object = sibling;
+                    break;
+                }
+                if (depth == 0) {
+                    object = nullptr;
+                    break;
+                }
+                object = object->parent();
+                --depth;
+            }
         }
     }
+    trailCount_ = trailCount;
+    lastWalked_ = order;
 }
 
 void PhysicsWorld::Step() {
-    auto& world = World::current();
-
     // Where every active object is, front to back, in hierarchy order: the walk syncs the
     // colliders of the objects it passes. Colliders of inactive objects keep their last shapes.
     // The trail pays only where the walk's objects no longer fit in the cache together; below
     // that, keeping it costs more than the waits it saves.
-    trailing_ = lastWalked_ >= kTrailFrom;
+    const bool trailing = lastWalked_ >= kTrailFrom;
     trail_.swap(lastTrail_);
-    trail_.clear();
-    if (!trailing_) lastTrail_.clear();
-    lastTrailAt_ = 0;
-    int order = 0;
-    Walk(world.sceneRoot(), order);
-    Walk(world.keptRoot(), order);
-    lastWalked_ = order;
+    lastTrailCount_ = trailing ? trailCount_ : 0;
+    trailing ? Walk<true>() : Walk<false>();
 
     const std::size_t n = colliders_.size();
     for (std::size_t i = 0; i < n; ++i) {

@@ -48,7 +48,8 @@ class Collider2D : public Component {
     virtual bool ContainsSynced(Vec2 point) const = 0;
 
     bool synced_ = false;
-    int index_ = -1;  // place in the physics world's list
+    bool box_ = false;  // a BoxCollider2D, which the step syncs without a call
+    int index_ = -1;    // place in the physics world's list
     // Held here only while the collider is in no physics world's list (a copy on its way in, one
     // removed); in the list, the world's packed arrays hold them.
     Bounds2D ownBounds_{};
@@ -60,7 +61,10 @@ class BoxCollider2D : public Collider2D {
   public:
     Vec2 size{1, 1};
 
+    BoxCollider2D() { box_ = true; }
+
   protected:
+    friend class PhysicsWorld;
     Bounds2D Sync(const Vec3& worldPosition, const Vec3& worldScale) override;
     bool ContainsSynced(Vec2 point) const override;
 };
@@ -140,7 +144,7 @@ class PhysicsWorld {
     // which fetches it ahead; never read through).
     struct TrailStop {
         const GameObject* object;
-        const Collider2D* collider;
+        const void* collider;  // the object itself where it has none
     };
     struct Frame {
         Vec3 position;
@@ -149,10 +153,11 @@ class PhysicsWorld {
 
     static Bounds BoundsOf(const Collider2D& c);
     bool Live(const Collider2D& c) const;
-    // Syncs the colliders of every active object under a holder with its world transform,
-    // numbering the objects it passes (those with colliders in their subtrees) in hierarchy order.
-    void Walk(const GameObject& holder, int& order);
-    void Follow(const GameObject& object);
+    // Syncs the colliders of every active object with its world transform, numbering the
+    // objects it passes (those with colliders in their subtrees) in hierarchy order; keeping a
+    // trail or not.
+    template <bool kTrailing>
+    void Walk();
     // Puts in candidates_ the places of the colliders whose packed bounds are not `outside`, in
     // list order, and returns how many there are.
     template <class Outside>
@@ -161,25 +166,25 @@ class PhysicsWorld {
     std::vector<Collider2D*> colliders_;
     PackedBounds bounds_;
     std::vector<int> drawOrders_;  // in the order of `colliders_`: the walk's number of the owner
+    std::vector<std::uint32_t> trailStops_;  // and where the owner stood in the last trail
     std::vector<TriggerState> triggers_;
     std::vector<Collider2D*> entered_;
     std::vector<Collider2D*> enteredZone_;
     // Scratch of Gather (the engine is one thread): which colliders passed, then their places.
     mutable std::vector<std::uint8_t> passed_;
     mutable std::vector<std::uint32_t> candidates_;
-    std::vector<Frame> frames_;  // the walk's world transforms, by depth
+    std::vector<Frame> frames_;  // the walk's world transforms, by depth (the root's first)
 
     // The walk of the hierarchy is a chain of reads that each wait for the one before (child,
     // sibling, next sibling) through objects spread over the heap. Each walk keeps the objects it
     // read, in order, and the next walk, which mostly takes the same path, fetches them a little
     // ahead of itself. A hint only: it never changes what the walk does, and fetching an object
     // that has been freed since is harmless.
-    std::vector<TrailStop> trail_;           // this walk's objects
-    std::vector<TrailStop> lastTrail_;       // the last walk's
-    std::vector<std::uint32_t> trailPlace_;  // by object slot: where it stood in lastTrail_
-    std::size_t lastTrailAt_ = 0;            // the place in lastTrail_ this walk has reached
-    bool trailing_ = false;                  // whether this walk keeps a trail
-    int lastWalked_ = 0;                     // how many objects the last walk passed
+    std::vector<TrailStop> trail_;      // this walk's objects (the first trailCount_)
+    std::vector<TrailStop> lastTrail_;  // the last walk's (the first lastTrailCount_)
+    std::size_t trailCount_ = 0;
+    std::size_t lastTrailCount_ = 0;
+    int lastWalked_ = 0;  // how many objects the last walk passed
 };
 
 }  // namespace engine

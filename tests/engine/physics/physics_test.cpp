@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -342,10 +343,21 @@ TEST_F(Physics, HitOrderFollowsTheHierarchyThroughMovesCopiesAndDestroys) {
 }
 
 // How many still shapes stand around the changing ones: none, and enough that the step's walk
-// keeps its trail of the objects it passed (a large scene's path through memory).
-struct PhysicsInACrowd : Physics, ::testing::WithParamInterface<int> {};
+// keeps its trail of the objects it passed (a large scene's path through memory); and whether
+// most of the crowd goes halfway through, from all over the step's lists (and its trail).
+struct Crowd {
+    int shapes;
+    bool thinsOut;
+};
 
-INSTANTIATE_TEST_SUITE_P(Crowds, PhysicsInACrowd, ::testing::Values(0, 5000));
+void PrintTo(const Crowd& crowd, std::ostream* out) {
+    *out << crowd.shapes << " shapes" << (crowd.thinsOut ? ", thinning out" : "");
+}
+
+struct PhysicsInACrowd : Physics, ::testing::WithParamInterface<Crowd> {};
+
+INSTANTIATE_TEST_SUITE_P(Crowds, PhysicsInACrowd,
+                         ::testing::Values(Crowd{0, false}, Crowd{5000, false}, Crowd{5000, true}));
 
 TEST_P(PhysicsInACrowd, CollidersFollowTheirObjectsThroughMovesReparentsAndActivations) {
     // Seeded frames of moves, scalings, reparenting (keeping the world place or not), copies
@@ -356,10 +368,12 @@ TEST_P(PhysicsInACrowd, CollidersFollowTheirObjectsThroughMovesReparentsAndActiv
     // the hits come in drawing order: the scene's, then the kept objects'.
     std::mt19937 rng(11);
     // The crowd: still shapes over the origin in two holders, before and after the others.
-    auto crowd = [this](const char* name) {
+    std::vector<GameObject*> crowded;
+    auto crowd = [&](const char* name) {
         auto* holder = world.CreateObject(name);
-        for (int i = 0; i < GetParam() / 2; ++i) {
-            world.CreateObject("C", holder)->AddComponent<BoxCollider2D>()->size = {1000, 1000};
+        for (int i = 0; i < GetParam().shapes / 2; ++i) {
+            crowded.push_back(world.CreateObject("C", holder));
+            crowded.back()->AddComponent<BoxCollider2D>()->size = {1000, 1000};
         }
     };
     crowd("Crowd before");
@@ -434,6 +448,11 @@ TEST_P(PhysicsInACrowd, CollidersFollowTheirObjectsThroughMovesReparentsAndActiv
             changes[change](*objects[pick(objects.size())]);
         }
         if (objects.empty()) make(nullptr);
+        if (step == 200 && GetParam().thinsOut) {
+            // Every other one of most of the crowd, so that those left move around in the lists.
+            for (std::size_t i = 0; i + 200 < crowded.size(); i += 2)
+                world.Destroy(crowded[i]);
+        }
         world.RunFrame(kStep);
 
         std::vector<const GameObject*> order;
@@ -460,6 +479,11 @@ TEST_P(PhysicsInACrowd, CollidersFollowTheirObjectsThroughMovesReparentsAndActiv
         const auto hits = world.physics().OverlapPointAll({0, 0});
         ASSERT_EQ(std::vector<const Collider2D*>(hits.begin(), hits.end()), expected)
             << "after" << done << " at step " << step;
+        // A point that is not a number fails no bounds test, so every box is under it, and no
+        // gap left by a removed shape is.
+        const auto everywhere = world.physics().OverlapPointAll({std::nanf(""), 0});
+        ASSERT_EQ(std::vector<const Collider2D*>(everywhere.begin(), everywhere.end()), expected)
+            << "after" << done << " at step " << step;
 
         std::map<std::uint64_t, engine::Bounds2D> shapes;
         for (const auto* o : objects) {
@@ -478,6 +502,82 @@ TEST_P(PhysicsInACrowd, CollidersFollowTheirObjectsThroughMovesReparentsAndActiv
         }
         lastShapes.swap(shapes);
     }
+}
+
+TEST_F(Physics, AShapeSwitchedOffKeepsItsPlaceWhileOthersComeAndGo) {
+    // A row of shapes, short or long enough for the step to keep its trail; one is switched off,
+    // then others go (few, or most of them) or come, and the hierarchy is reordered. Switched
+    // back on between two steps, the shape is hit where it was left, until the next step moves
+    // it.
+    constexpr std::size_t kLast = ~std::size_t{0};
+    struct Case {
+        const char* what;
+        std::size_t hidden;  // which one of the row (kLast: the last)
+        std::function<void(engine::World&, std::vector<GameObject*>&)> meanwhile;
+    };
+    auto destroyEvery = [](std::size_t from, std::size_t every) {
+        return [from, every](engine::World& w, std::vector<GameObject*>& row) {
+            std::vector<GameObject*> left;
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                // The hidden one stays.
+                if (i >= from && (i - from) % every == 0 && row[i]->activeSelf()) {
+                    w.Destroy(row[i]);
+                } else {
+                    left.push_back(row[i]);
+                }
+            }
+            row.swap(left);
+        };
+    };
+    const Case cases[] = {
+        {"nothing else", 3, [](auto&, auto&) {}},
+        {"a few go", 0, destroyEvery(5, 13)},
+        {"most go", 20, destroyEvery(1, 2)},
+        {"most go, the last one hidden", kLast, destroyEvery(0, 2)},
+        {"new ones come first", 7,
+         [](auto& w, auto&) {
+             for (int i = 0; i < 30; ++i)
+                 Boxed(w, "New", {-5, 0, 0})->SetAsFirstSibling();
+         }},
+        {"the row is reversed", 12,
+         [](auto&, auto& row) {
+             for (auto* o : row)
+                 o->SetAsFirstSibling();
+         }},
+    };
+    for (const int length : {40, 5000})
+        for (const auto& c : cases) {
+            engine::World w;
+            std::vector<GameObject*> row;
+            for (int i = 0; i < length; ++i)
+                row.push_back(
+                    Boxed(w, "R" + std::to_string(i), {10.0f * static_cast<float>(i), 0, 0}));
+            w.RunFrame(kStep);
+            w.RunFrame(kStep);
+            GameObject* hidden = row[c.hidden == kLast ? row.size() - 1 : c.hidden];
+            const Vec3 at = hidden->position();
+            auto* shape = hidden->GetComponent<Collider2D>();
+            hidden->SetActive(false);
+            hidden->setLocalPosition(at + Vec3{0, 50, 0});
+            w.RunFrame(kStep);
+            c.meanwhile(w, row);
+            for (int i = 0; i < 3; ++i)
+                w.RunFrame(kStep);
+            EXPECT_FLOAT_EQ(shape->minY(), -0.5f) << c.what << ", " << length;
+            hidden->SetActive(true);
+            EXPECT_EQ(w.physics().OverlapPoint({at.x, 0}), shape) << c.what;
+            EXPECT_EQ(w.physics().OverlapPoint({at.x, 50}), nullptr) << c.what;
+            w.RunFrame(kStep);
+            EXPECT_EQ(w.physics().OverlapPoint({at.x, 50}), shape) << c.what;
+            EXPECT_EQ(w.physics().OverlapPoint({at.x, 0}), nullptr) << c.what;
+            // The others are where they stand, each hit alone (some of a long row).
+            for (std::size_t i = 0; i<row.size(); i += row.size()> 100 ? 37 : 1) {
+                auto* o = row[i];
+                if (o == hidden) continue;
+                EXPECT_EQ(HitNames(w, {o->position().x, 0}), (std::vector<std::string>{o->name()}))
+                    << c.what;
+            }
+        }
 }
 
 TEST_F(Physics, ASubtreeThatGrewAtTheEndMovesOutWithItsChildren) {
@@ -538,6 +638,108 @@ TEST_F(Physics, TriggerEnterFiresOnceOnEntryForBothSides) {
         EXPECT_EQ(Touched(), step.touched) << "step " << n << ", ball at " << step.ballX;
         ++n;
     }
+}
+
+TEST_F(Physics, TriggerEntersKeepTheirOrderThroughReorderingsRemovalsAndNewColliders) {
+    // Three zones over the origin; seeded frames of balls moving in and out, removed, made anew,
+    // reparented, sent to the back and switched off and on, a zone replaced now and then. Each
+    // frame's entries as the zones hear them: the zones in the order they came, and for each the
+    // balls in the order the world holds its colliders (the one joined last fills a removed
+    // one's place), whatever order the hierarchy now draws them in.
+    std::mt19937 rng(5);
+    auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    int made = 0;
+    std::vector<GameObject*> zones, balls;
+    auto zone = [&] {
+        auto* o = world.CreateObject("Z" + std::to_string(made++));
+        auto* area = o->AddComponent<BoxCollider2D>();
+        area->size = {2, 2};
+        area->isTrigger = true;
+        o->AddComponent<Toucher>();
+        zones.push_back(o);
+    };
+    auto ball = [&](GameObject* parent, float x) {
+        auto* o = Boxed(world, "B" + std::to_string(made++), {x, 0, 0}, parent);
+        o->GetComponent<BoxCollider2D>()->size = {0.5f, 0.5f};
+        balls.push_back(o);
+    };
+    for (int i = 0; i < 3; ++i)
+        zone();
+    for (int i = 0; i < 14; ++i)
+        ball(i > 4 && pick(3) == 0 ? balls[pick(balls.size())] : nullptr, 4);
+    auto gone = [&](GameObject* o) {
+        std::erase_if(balls, [o](GameObject* x) { return x == o || x->IsChildOf(o); });
+    };
+    const std::vector<std::function<void(GameObject&)>> changes = {
+        [&](GameObject& o) {
+            o.setLocalPosition({0, 0, 0});
+        },
+        [&](GameObject& o) {
+            o.setLocalPosition({0, 0, 0});
+        },
+        [&](GameObject& o) {
+            o.setLocalPosition({4, 0, 0});
+        },
+        [&](GameObject& o) {
+            world.Destroy(&o);
+            gone(&o);
+        },
+        [&](GameObject&) { ball(nullptr, 0); },
+        [&](GameObject& o) { ball(&o, 0); },
+        [&](GameObject& o) { o.SetAsFirstSibling(); },
+        [&](GameObject& o) { o.SetParent(balls[pick(balls.size())], false); },
+        [&](GameObject& o) { o.SetActive(!o.activeSelf()); },
+        [&](GameObject&) {
+            auto* old = zones[pick(zones.size())];
+            world.Destroy(old);
+            std::erase(zones, old);
+            zone();
+        },
+    };
+    Lines heard;
+    for (int frame = 0; frame < 24; ++frame) {
+        for (int k = 0; k < 3 && !balls.empty(); ++k)
+            changes[pick(changes.size())](*balls[pick(balls.size())]);
+        if (balls.empty()) ball(nullptr, 0);
+        Touched().clear();
+        world.RunFrame(kStep);
+        std::string line = std::to_string(frame) + ":";
+        for (const auto& t : Touched())
+            line += " " + t.substr(0, t.find(' ')) + ">" + t.substr(t.rfind(' ') + 1);
+        heard.push_back(line);
+    }
+    const Lines expected = {
+        "0:",
+        "1: Z0>B18 Z1>B18 Z2>B18 Z17>B18",
+        "2: Z1>B12 Z1>B19 Z2>B12 Z2>B19 Z17>B12 Z17>B19",
+        "3: Z1>B3 Z1>B16 Z2>B3 Z2>B16 Z17>B3 Z17>B16",
+        "4: Z1>B22 Z2>B22 Z17>B22 Z21>B18 Z21>B3 Z21>B19 Z21>B12 Z21>B16 Z21>B22",
+        "5: Z23>B18 Z23>B3 Z23>B22 Z23>B19 Z23>B12 Z23>B16",
+        "6: Z1>B25 Z21>B25 Z23>B25 Z24>B18 Z24>B3 Z24>B22 Z24>B19 Z24>B12 Z24>B16 Z24>B25",
+        "7: Z27>B18 Z27>B25 Z27>B3 Z27>B22 Z27>B19 Z27>B12 Z27>B16",
+        "8:",
+        "9: Z28>B18 Z28>B3 Z28>B22 Z28>B19 Z28>B12 Z28>B16",
+        "10: Z21>B31 Z21>B32 Z24>B31 Z24>B32 Z28>B31 Z28>B32 Z30>B18 Z30>B3 Z30>B22 Z30>B19 "
+        "Z30>B12 Z30>B16 Z30>B31 Z30>B32",
+        "11:",
+        "12: Z21>B26 Z21>B7 Z24>B26 Z24>B7 Z30>B26 Z30>B7",
+        "13:",
+        "14: Z21>B25 Z21>B15 Z24>B25 Z24>B15 Z30>B25 Z30>B15",
+        "15: Z21>B35 Z24>B35 Z30>B35 Z34>B26 Z34>B25 Z34>B3 Z34>B7 Z34>B19 Z34>B15 Z34>B31 Z34>B35",
+        "16: Z21>B37 Z30>B37 Z34>B37 Z36>B26 Z36>B25 Z36>B3 Z36>B7 Z36>B19 Z36>B15 Z36>B35 Z36>B31 "
+        "Z36>B37",
+        "17: Z21>B38 Z34>B38 Z36>B38",
+        "18:",
+        "19: Z21>B39 Z34>B39 Z36>B39",
+        "20: Z41>B26 Z41>B25 Z41>B3 Z41>B7 Z41>B19 Z41>B15 Z41>B35 Z41>B37 Z41>B31 Z41>B38 Z41>B39 "
+        "Z42>B26 Z42>B25 Z42>B3 Z42>B7 Z42>B19 Z42>B15 Z42>B35 Z42>B37 Z42>B31 Z42>B38 Z42>B39",
+        "21:",
+        "22: Z44>B25 Z44>B3 Z44>B19 Z44>B15 Z44>B35 Z44>B37 Z44>B31 Z44>B38 Z44>B39",
+        "23: Z41>B46 Z42>B46 Z44>B46",
+    };
+    ASSERT_EQ(heard.size(), expected.size());
+    for (std::size_t f = 0; f < heard.size(); ++f)
+        EXPECT_EQ(heard[f], expected[f]);
 }
 
 }  // namespace
