@@ -1,7 +1,6 @@
 #include "engine/physics/physics.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -23,7 +22,7 @@ Collider2D::Collider2D(const Collider2D& other)
 
 Bounds2D Collider2D::bounds() const {
     if (index_ < 0 || !synced_) return ownBounds_;
-    return gameObject().world().physics().bounds_[static_cast<std::size_t>(packed_)];
+    return gameObject().world().physics().bounds_[static_cast<std::size_t>(index_)];
 }
 
 bool Collider2D::OverlapPoint(Vec2 point) const {
@@ -70,6 +69,12 @@ bool CircleCollider2D::ContainsSynced(Vec2 p) const {
     return dx * dx + dy * dy <= r_ * r_;
 }
 
+namespace {
+
+constexpr std::uint32_t kNoStop = 0xffffffffu;
+
+}  // namespace
+
 PhysicsWorld::Bounds PhysicsWorld::BoundsOf(const Collider2D& c) {
     // A copy of a synced collider arrives synced, with its original's bounds.
     if (c.synced_) return c.ownBounds_;
@@ -77,90 +82,41 @@ PhysicsWorld::Bounds PhysicsWorld::BoundsOf(const Collider2D& c) {
     return {inf, inf, -inf, -inf};
 }
 
-namespace {
-
-// A packed place names its collider by the collider's list place plus one; a hole names 0, a
-// flag the scans set and never read.
-constexpr std::uint32_t kHole = 0;
-
-std::uint32_t Mark(std::size_t listPlace) {
-    return static_cast<std::uint32_t>(listPlace + 1);
-}
-constexpr std::uint32_t kNoPlace = 0xffffffffu;
-
-std::size_t PaddedToEight(std::size_t n) {
-    return (n + 7) / 8 * 8;
-}
-
-}  // namespace
-
 void PhysicsWorld::Add(Collider2D& collider) {
     collider.index_ = static_cast<int>(colliders_.size());
-    collider.packed_ = static_cast<int>(bounds_.size());
     auto& owner = collider.gameObject();
     collider.nextOnOwner_ = owner.firstCollider_;
     owner.firstCollider_ = &collider;
     colliders_.push_back(&collider);
     bounds_.Push(BoundsOf(collider));
     drawOrders_.push_back(collider.drawOrder_);
-    listMarks_.push_back(Mark(colliders_.size() - 1));
-    trailStops_.push_back(kNoPlace);
-    // The queries' scratch grows with the colliders, so that a touch never waits on the heap
-    // (the packed arrays are never shorter than the list).
-    if (const std::size_t padded = PaddedToEight(bounds_.size()); passed_.size() < padded) {
-        passed_.resize(padded, 0);
-        candidates_.resize(padded);
-    }
-    if (const std::size_t words = (colliders_.size() + 64) / 64; listed_.size() < words) {
-        listed_.resize(words, 0);
-    }
+    trailStops_.push_back(kNoStop);
+    // The queries' scratch grows with the colliders, so that a touch never waits on the heap.
+    const std::size_t padded = (colliders_.size() + 7) / 8 * 8;
+    if (passed_.size() < padded) passed_.resize(padded, 0);
+    if (candidates_.size() < padded) candidates_.resize(padded);
 }
 
 int PhysicsWorld::DrawOrderAt(const Collider2D& c) const {
-    return drawOrders_[static_cast<std::size_t>(c.packed_)];
-}
-
-void PhysicsWorld::Vacate(std::size_t place) {
-    if (!walkOrdered_) {
-        // In list order the packed arrays lose the place the way the list does.
-        const std::size_t last = bounds_.size() - 1;
-        if (place != last) {
-            bounds_.Set(place, bounds_[last]);
-            drawOrders_[place] = drawOrders_[last];
-            listMarks_[place] = listMarks_[last];
-            trailStops_[place] = trailStops_[last];
-            colliders_[listMarks_[place] - 1]->packed_ = static_cast<int>(place);
-        }
-    } else if (place + 1 != bounds_.size()) {
-        // A hole holds empty bounds and names no collider, so that no scan takes it.
-        constexpr float inf = std::numeric_limits<float>::infinity();
-        bounds_.Set(place, {inf, inf, -inf, -inf});
-        listMarks_[place] = kHole;
-        ++holes_;
-        return;
-    }
-    bounds_.PopBack();
-    drawOrders_.pop_back();
-    listMarks_.pop_back();
-    trailStops_.pop_back();
+    return drawOrders_[static_cast<std::size_t>(c.index_)];
 }
 
 void PhysicsWorld::Remove(Collider2D& collider) {
     if (collider.index_ < 0) return;
     // Swap-remove keeps removal constant-time; hit order never depends on this list's order.
     const auto index = static_cast<std::size_t>(collider.index_);
-    Collider2D* moved = colliders_.back();
-    colliders_[index] = moved;
-    moved->index_ = collider.index_;
-    listMarks_[static_cast<std::size_t>(moved->packed_)] = Mark(index);
+    colliders_[index] = colliders_.back();
+    colliders_[index]->index_ = collider.index_;
     colliders_.pop_back();
     // What it was synced to stays with the collider.
-    const auto place = static_cast<std::size_t>(collider.packed_);
-    if (collider.synced_) collider.ownBounds_ = bounds_[place];
-    collider.drawOrder_ = drawOrders_[place];
-    Vacate(place);
+    if (collider.synced_) collider.ownBounds_ = bounds_[index];
+    collider.drawOrder_ = drawOrders_[index];
+    bounds_.SwapRemove(index);
+    drawOrders_[index] = drawOrders_.back();
+    drawOrders_.pop_back();
+    trailStops_[index] = trailStops_.back();
+    trailStops_.pop_back();
     collider.index_ = -1;
-    collider.packed_ = -1;
     Collider2D** link = &collider.gameObject().firstCollider_;
     while (*link != &collider)
         link = &(*link)->nextOnOwner_;
@@ -206,7 +162,7 @@ const GameObject* FirstActive(const GameObject* object) {
 
 }  // namespace
 
-template <bool kTrailing, bool kRelaying>
+template <bool kTrailing>
 void PhysicsWorld::Walk() {
     // Depth first in hierarchy order, without recursion: down to the first active child, else on
     // to the next active sibling, else back up; only through subtrees that carry colliders, so
@@ -215,18 +171,12 @@ void PhysicsWorld::Walk() {
     //
     // What the walk writes it writes through plain pointers held here: through the vectors, each
     // store of a pointer (the trail's) would make the compiler fetch every vector's storage anew.
-    PackedBounds& target = kRelaying ? freshBounds_ : bounds_;
-    float* const minX = target.minX.data();
-    float* const minY = target.minY.data();
-    float* const maxX = target.maxX.data();
-    float* const maxY = target.maxY.data();
-    int* const drawOrders = kRelaying ? freshDrawOrders_.data() : drawOrders_.data();
-    std::uint32_t* const stops = kRelaying ? freshTrailStops_.data() : trailStops_.data();
-    std::uint32_t* const listMarks = freshListMarks_.data();  // only when relaying
-    const std::uint32_t* const lastStops = trailStops_.data();
-    std::size_t next = 0;       // the next packed place, when relaying
-    std::size_t lastPlace = 0;  // the packed place written last, when not
-    std::size_t jumpsBack = 0;
+    float* const minX = bounds_.minX.data();
+    float* const minY = bounds_.minY.data();
+    float* const maxX = bounds_.maxX.data();
+    float* const maxY = bounds_.maxY.data();
+    int* const drawOrders = drawOrders_.data();
+    std::uint32_t* const stops = trailStops_.data();
     TrailStop* trail = trail_.data();
     std::size_t trailRoom = trail_.size();
     std::size_t trailCount = 0;
@@ -246,13 +196,12 @@ void PhysicsWorld::Walk() {
         while (object) {
             if constexpr (kTrailing) {
                 // Line the last trail up with this object: objects added or removed since shift
-                // it. One with colliders finds its stop through its first collider's packed
-                // place; one without (or a new one) leaves the trail where it is, for the next
-                // object to match.
+                // it. One with colliders finds its stop through its first collider; one without
+                // (or a new one) leaves the trail where it is, for the next object to match.
                 bool lined = lastAt < lastCount && last[lastAt].object == object;
                 if (!lined) {
                     if (const Collider2D* c = object->firstCollider_) {
-                        const std::uint32_t stop = lastStops[static_cast<std::size_t>(c->packed_)];
+                        const std::uint32_t stop = stops[static_cast<std::size_t>(c->index_)];
                         if (stop < lastCount && last[stop].object == object) {
                             lastAt = stop;
                             lined = true;
@@ -283,18 +232,9 @@ void PhysicsWorld::Walk() {
             here.position = up.position + object->localPosition() * up.scale;
             here.scale = up.scale * object->localScale();
             const int myOrder = order++;
-            const auto stop = kTrailing ? static_cast<std::uint32_t>(trailCount - 1) : kNoPlace;
+            const auto stop = static_cast<std::uint32_t>(trailCount - 1);
             for (Collider2D* c = object->firstCollider_; c; c = c->nextOnOwner_) {
-                std::size_t at;
-                if constexpr (kRelaying) {
-                    at = next++;
-                    c->packed_ = static_cast<int>(at);
-                    listMarks[at] = Mark(static_cast<std::size_t>(c->index_));
-                } else {
-                    at = static_cast<std::size_t>(c->packed_);
-                    jumpsBack += at < lastPlace;
-                    lastPlace = at;
-                }
+                const auto at = static_cast<std::size_t>(c->index_);
                 // Boxes, nearly every collider, are synced here without a call.
                 const Bounds b = c->box_ ? static_cast<BoxCollider2D*>(c)->BoxCollider2D::Sync(
                                                here.position, here.scale)
@@ -304,7 +244,7 @@ void PhysicsWorld::Walk() {
                 maxX[at] = b.maxX;
                 maxY[at] = b.maxY;
                 drawOrders[at] = myOrder;
-                if (kTrailing || kRelaying) stops[at] = stop;
+                if (kTrailing) stops[at] = stop;
                 if (!c->synced_) c->synced_ = true;
             }
             if (const GameObject* child = FirstActive(object->firstColliderChild())) {
@@ -327,8 +267,6 @@ void PhysicsWorld::Walk() {
         }
     }
     trailCount_ = trailCount;
-    walkedColliders_ = next;
-    jumpsBack_ = jumpsBack;
     lastWalked_ = order;
 }
 
@@ -340,41 +278,9 @@ void PhysicsWorld::Step() {
     const bool trailing = lastWalked_ >= kTrailFrom;
     trail_.swap(lastTrail_);
     lastTrailCount_ = trailing ? trailCount_ : 0;
-    // In a scene that fits in the cache the packed arrays follow the list, so that scans need
-    // not put their answers back in order; in one that does not, they follow the walk, and a
-    // walk lays them out afresh once a scan would pass a sixteenth of holes, or the last walk
-    // jumped back more than once every 32 colliders (the writes scatter again).
-    const std::size_t packed = bounds_.size();
-    relaying_ =
-        trailing && (!walkOrdered_ || holes_ > 8 + packed / 16 || jumpsBack_ > 8 + packed / 32);
-    const bool backToList = !trailing && walkOrdered_;
-    if (relaying_) {
-        // Room for every listed collider; what the walk does not fill is cut off after it.
-        const std::size_t listed = colliders_.size();
-        freshBounds_.Resize(listed);
-        freshDrawOrders_.resize(listed);
-        freshListMarks_.resize(listed);
-        freshTrailStops_.resize(listed);
-    }
-    if (trailing) {
-        relaying_ ? Walk<true, true>() : Walk<true, false>();
-    } else {
-        relaying_ ? Walk<false, true>() : Walk<false, false>();
-    }
-    if (relaying_) {
-        const std::size_t walked = walkedColliders_;
-        freshBounds_.Resize(walked);
-        freshDrawOrders_.resize(walked);
-        freshListMarks_.resize(walked);
-        freshTrailStops_.resize(walked);
-    }
+    trailing ? Walk<true>() : Walk<false>();
 
-    // A walk that laid the packed arrays out afresh put the colliders it passed in them; those
-    // it did not pass still point into the old ones, and go after the others, in list order,
-    // with what they held there.
     const std::size_t n = colliders_.size();
-    const std::size_t walked = walkedColliders_;
-    const bool settling = relaying_ && walked < n;
     for (std::size_t i = 0; i < n; ++i) {
         // The colliders lie all over the heap: fetch ahead.
         if (i + kCollidersAhead < n)
@@ -385,25 +291,7 @@ void PhysicsWorld::Step() {
             c->zoneTracked_ = true;
             triggers_.push_back({c, {}, {}});
         }
-        if (settling) {
-            const auto place = static_cast<std::size_t>(c->packed_);
-            if (place < walked && freshListMarks_[place] == Mark(i)) continue;
-            c->packed_ = static_cast<int>(freshBounds_.size());
-            freshBounds_.Push(bounds_[place]);
-            freshDrawOrders_.push_back(drawOrders_[place]);
-            freshListMarks_.push_back(Mark(i));
-            freshTrailStops_.push_back(kNoPlace);
-        }
     }
-    if (relaying_) {
-        bounds_.Swap(freshBounds_);
-        drawOrders_.swap(freshDrawOrders_);
-        listMarks_.swap(freshListMarks_);
-        trailStops_.swap(freshTrailStops_);
-        holes_ = 0;
-        walkOrdered_ = true;
-    }
-    if (backToList) LayOutInListOrder();
 
     // Enter events: overlapping now and not at the last step. Notifications are collected first
     // and delivered after the walk, since a handler may destroy or disable colliders.
@@ -415,7 +303,7 @@ void PhysicsWorld::Step() {
             t.inside.clear();
             continue;
         }
-        const Bounds zone = bounds_[static_cast<std::size_t>(t.trigger->packed_)];
+        const Bounds zone = bounds_[static_cast<std::size_t>(t.trigger->index_)];
         // The bounds test of Collider2D::Overlaps, on the packed copy (both sides are synced).
         const std::size_t count = Gather([&zone](const Bounds& b) {
             return !((zone.minX <= b.maxX) & (b.minX <= zone.maxX) & (zone.minY <= b.maxY) &
@@ -445,105 +333,47 @@ void PhysicsWorld::Step() {
     }
 }
 
-void PhysicsWorld::LayOutInListOrder() {
-    const std::size_t n = colliders_.size();
-    freshBounds_.Resize(n);
-    freshDrawOrders_.resize(n);
-    freshListMarks_.resize(n);
-    freshTrailStops_.assign(n, kNoPlace);
-    for (std::size_t i = 0; i < n; ++i) {
-        Collider2D* c = colliders_[i];
-        const auto place = static_cast<std::size_t>(c->packed_);
-        freshBounds_.Set(i, bounds_[place]);
-        freshDrawOrders_[i] = drawOrders_[place];
-        freshListMarks_[i] = Mark(i);
-        c->packed_ = static_cast<int>(i);
-    }
-    bounds_.Swap(freshBounds_);
-    drawOrders_.swap(freshDrawOrders_);
-    listMarks_.swap(freshListMarks_);
-    trailStops_.swap(freshTrailStops_);
-    holes_ = 0;
-    walkOrdered_ = false;
-}
-
 template <class Outside>
 std::size_t PhysicsWorld::Gather(Outside outside) const {
-    // First a pass that only tests, edge arrays in, one flag a packed place out, which the
-    // compiler turns into several places a step; then, eight flags at a time, the flags of the
-    // few groups with one set go to their list places in a bitmap, which gives them back in
-    // list order. (Holes pass only a point that is not a number, or bounds that reach infinity;
-    // their flags go to a bit no collider has.)
-    const std::size_t places = bounds_.size();
-    const std::size_t padded = PaddedToEight(places);  // Add keeps the scratch this long
+    // First a pass that only tests, edge arrays in, one flag a collider out, which the compiler
+    // turns into several colliders a step; then the places of the few flags that are set, eight
+    // flags at a time.
+    const std::size_t n = bounds_.size();
+    const std::size_t padded = (n + 7) / 8 * 8;  // Add keeps the scratch this long
     const float* minX = bounds_.minX.data();
     const float* minY = bounds_.minY.data();
     const float* maxX = bounds_.maxX.data();
     const float* maxY = bounds_.maxY.data();
     std::uint8_t* passed = passed_.data();
-    for (std::size_t i = 0; i < places; ++i)
+    for (std::size_t i = 0; i < n; ++i)
         passed[i] = outside(Bounds{minX[i], minY[i], maxX[i], maxY[i]}) ? 0 : 1;
-    std::fill(passed + places, passed + padded, std::uint8_t{0});
-    std::uint32_t* found = candidates_.data();
+    std::fill(passed + n, passed + padded, std::uint8_t{0});
     std::size_t count = 0;
-    if (!walkOrdered_) {
-        for (std::size_t i = 0; i < padded; i += 8) {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, passed + i, sizeof eight);
-            if (eight == 0) continue;
-            for (std::size_t k = i; k < i + 8; ++k) {
-                found[count] = static_cast<std::uint32_t>(k);
-                count += passed[k];
-            }
-        }
-        Prefetch(count);
-        return count;
-    }
-    const std::uint32_t* marks = listMarks_.data();
-    std::uint64_t* listed = listed_.data();  // a bit a mark, clear between scans
     for (std::size_t i = 0; i < padded; i += 8) {
         std::uint64_t eight = 0;
         std::memcpy(&eight, passed + i, sizeof eight);
         if (eight == 0) continue;
-        // Each set flag is a byte holding 1: take them lowest first (there is mostly one).
-        for (; eight != 0; eight &= eight - 1) {
-            const std::uint32_t mark =
-                marks[i + static_cast<std::size_t>(std::countr_zero(eight)) / 8];
-            listed[mark / 64] |= std::uint64_t{1} << (mark % 64);
+        for (std::size_t k = i; k < i + 8; ++k) {
+            candidates_[count] = static_cast<std::uint32_t>(k);
+            count += passed[k];
         }
     }
-    listed[0] &= ~(std::uint64_t{1} << kHole);
-    const std::size_t words = (colliders_.size() + 64) / 64;
-    for (std::size_t w = 0; w < words; ++w) {
-        std::uint64_t bits = listed[w];
-        if (bits == 0) continue;
-        listed[w] = 0;
-        do {
-            found[count++] = static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits) - 1);
-            bits &= bits - 1;
-        } while (bits != 0);
-    }
-    Prefetch(count);
-    return count;
-}
-
-void PhysicsWorld::Prefetch(std::size_t count) const {
     // The colliders that passed lie far apart in memory: fetch them, then their objects, all
     // at once rather than one after the other.
     for (std::size_t k = 0; k < count; ++k)
         __builtin_prefetch(colliders_[candidates_[k]]);
     for (std::size_t k = 0; k < count; ++k)
         __builtin_prefetch(&colliders_[candidates_[k]]->gameObject());
+    return count;
 }
 
 void PhysicsWorld::OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& hits) const {
     hits.clear();
     // The bounds test of Collider2D::OverlapPoint, on the packed copy; written so that a point
     // with a NaN still reaches the collider's own test.
-    auto outside = [point](const Bounds& b) {
+    const std::size_t count = Gather([point](const Bounds& b) {
         return (point.x < b.minX) | (point.x > b.maxX) | (point.y < b.minY) | (point.y > b.maxY);
-    };
-    const std::size_t count = Gather(outside);
+    });
     for (std::size_t k = 0; k < count; ++k) {
         Collider2D* c = colliders_[candidates_[k]];
         // The packed bounds are the collider's own: only the shape's test is left.

@@ -54,7 +54,6 @@ class Collider2D : public Component {
     // removed); in the list, the world's packed arrays hold them.
     Bounds2D ownBounds_{};
     int drawOrder_ = 0;
-    int packed_ = -1;  // where the world's packed arrays hold its bounds and drawing place
     Collider2D* nextOnOwner_ = nullptr;  // the owner's next collider
 };
 
@@ -105,18 +104,9 @@ class PhysicsWorld {
     int DrawOrderAt(const Collider2D& c) const;
 
   private:
-    // The synced bounds of every collider, packed together so that queries and zones scan
-    // thousands of balloons without touching the colliders themselves. A collider that was never
-    // synced has empty bounds here (min above max), which nothing hits.
-    //
-    // In a large scene they lie in the order the step's walk passes the colliders, so that the
-    // walk writes them one after the other instead of all over the arrays (the list is in
-    // swap-removed order, which has nothing to do with the hierarchy). Each collider keeps its
-    // place; one that leaves leaves a hole, one that joins goes to the end, and once the holes or
-    // the walk's jumps back grow too many, a walk lays them out afresh in its own order (the
-    // colliders it did not pass after it, in list order). In a scene that fits in the cache they
-    // lie in list order, which spares the scans putting their answers back in it; they give them
-    // in list order either way.
+    // The synced bounds of every collider, in the order of `colliders_`, packed together so that
+    // queries and zones scan thousands of balloons without touching the colliders themselves. A
+    // collider that was never synced has empty bounds here (min above max), which nothing hits.
     friend class Collider2D;
     using Bounds = Bounds2D;
     // Kept as four arrays, one per edge, so that a scan tests several colliders at a time.
@@ -137,29 +127,12 @@ class PhysicsWorld {
             maxX.push_back(b.maxX);
             maxY.push_back(b.maxY);
         }
-        void Resize(std::size_t n) {
-            minX.resize(n);
-            minY.resize(n);
-            maxX.resize(n);
-            maxY.resize(n);
-        }
-        void PopBack() {
+        void SwapRemove(std::size_t i) {
+            Set(i, (*this)[size() - 1]);
             minX.pop_back();
             minY.pop_back();
             maxX.pop_back();
             maxY.pop_back();
-        }
-        void Clear() {
-            minX.clear();
-            minY.clear();
-            maxX.clear();
-            maxY.clear();
-        }
-        void Swap(PackedBounds& other) {
-            minX.swap(other.minX);
-            minY.swap(other.minY);
-            maxX.swap(other.maxX);
-            maxY.swap(other.maxY);
         }
     };
     struct TriggerState {
@@ -181,45 +154,24 @@ class PhysicsWorld {
     static Bounds BoundsOf(const Collider2D& c);
     bool Live(const Collider2D& c) const;
     // Syncs the colliders of every active object with its world transform, numbering the
-    // objects it passes (those with colliders in their subtrees) in hierarchy order: keeping a
-    // trail or not, laying the packed arrays out afresh or not.
-    template <bool kTrailing, bool kRelaying>
+    // objects it passes (those with colliders in their subtrees) in hierarchy order; keeping a
+    // trail or not.
+    template <bool kTrailing>
     void Walk();
-    // Puts in candidates_ the list places of the colliders whose packed bounds are not
-    // `outside`, in list order, and returns how many there are.
+    // Puts in candidates_ the places of the colliders whose packed bounds are not `outside`, in
+    // list order, and returns how many there are.
     template <class Outside>
     std::size_t Gather(Outside outside) const;
-    // Fetches the colliders of the first `count` candidates, and their objects.
-    void Prefetch(std::size_t count) const;
-    // Frees the collider's packed place.
-    void Vacate(std::size_t place);
-    // Puts the packed arrays back in list order.
-    void LayOutInListOrder();
 
     std::vector<Collider2D*> colliders_;
-    // By packed place: the bounds, the walk's number of the owner, the place in `colliders_`
-    // (as a mark: see kHole) and where the owner stood in the last walk's trail.
     PackedBounds bounds_;
-    std::vector<int> drawOrders_;
-    std::vector<std::uint32_t> listMarks_;
-    std::vector<std::uint32_t> trailStops_;  // where the owner stood in the walk's trail
-    std::size_t holes_ = 0;
-    // The walk that lays the arrays out afresh writes into these, then they change places.
-    PackedBounds freshBounds_;
-    std::vector<int> freshDrawOrders_;
-    std::vector<std::uint32_t> freshListMarks_;
-    std::vector<std::uint32_t> freshTrailStops_;
-    bool walkOrdered_ = false;         // whether the packed arrays follow the walk (else the list)
-    bool relaying_ = false;            // whether this walk lays them out afresh
-    std::size_t walkedColliders_ = 0;  // how many colliders that walk passed
-    std::size_t jumpsBack_ = 0;        // how often the last walk went back in the packed arrays
+    std::vector<int> drawOrders_;  // in the order of `colliders_`: the walk's number of the owner
+    std::vector<std::uint32_t> trailStops_;  // and where the owner stood in the last trail
     std::vector<TriggerState> triggers_;
     std::vector<Collider2D*> entered_;
     std::vector<Collider2D*> enteredZone_;
-    // Scratch of Gather (the engine is one thread): which packed places passed, which list
-    // places (a bit each), then those in list order.
+    // Scratch of Gather (the engine is one thread): which colliders passed, then their places.
     mutable std::vector<std::uint8_t> passed_;
-    mutable std::vector<std::uint64_t> listed_;
     mutable std::vector<std::uint32_t> candidates_;
     std::vector<Frame> frames_;  // the walk's world transforms, by depth (the root's first)
 

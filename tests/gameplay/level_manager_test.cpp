@@ -141,7 +141,7 @@ TEST(LevelManagerPools, EveryRequestTakesTheFirstIdleElementWhateverBecameOfTheP
     };
     std::mt19937 pick(11);
     auto any = [&](std::size_t n) { return static_cast<std::size_t>(pick() % n); };
-    std::vector<engine::GameObject*> strays;  // copies of elements, outside every pool
+    std::vector<engine::ObjectRef> strays;  // copies of elements, outside every pool
 
     using Pool = std::vector<engine::ObjectRef>;
     struct Request {
@@ -205,10 +205,7 @@ TEST(LevelManagerPools, EveryRequestTakesTheFirstIdleElementWhateverBecameOfTheP
          }},
         {"an element is freed at once",
          [&](auto&, const Pool& pool) {
-             if (auto* e = pool[any(pool.size())].get()) {
-                 std::erase(strays, e);
-                 engine::SceneAssembly::FreeNow(world, *e);
-             }
+             if (auto* e = pool[any(pool.size())].get()) engine::SceneAssembly::FreeNow(world, *e);
          }},
         {"an element's feedback goes",
          [&](auto&, const Pool& pool) {
@@ -222,14 +219,14 @@ TEST(LevelManagerPools, EveryRequestTakesTheFirstIdleElementWhateverBecameOfTheP
          [&](const Request& r, const Pool& pool) {
              if (strays.empty()) return;
              auto listed = listedNow(r);
-             listed.objects[any(pool.size())] = strays[any(strays.size())];
+             listed.objects[any(pool.size())] = strays[any(strays.size())].get();
              write(r, listed);
          }},
         {"data adds a copy to the pool",
          [&](const Request& r, const Pool&) {
              if (strays.empty()) return;
              auto listed = listedNow(r);
-             listed.objects.push_back(strays[any(strays.size())]);
+             listed.objects.push_back(strays[any(strays.size())].get());
              write(r, listed);
          }},
         {"the controller is copied and the copy takes over",

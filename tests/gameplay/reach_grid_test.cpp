@@ -1,10 +1,11 @@
 // The blast's grid hands out exactly what a look at every place would find, in the same order,
-// each place once, however the places lie.
+// each place once, however the places lie, and again after the field has changed under it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gameplay/reach_grid.hpp"
@@ -103,6 +104,70 @@ TEST(ReachGrid, HandsOutWhatALookAtEveryPlaceFindsInTheSameOrder) {
                 grid.Take(c.x, c.y, Within, out);
             }
             EXPECT_EQ(found, expected) << field.name << (padded ? ", padded" : "");
+        }
+    }
+}
+
+// The later bombs of a touch blast the same grid again: what the earlier one took is put back,
+// the bombs that go off leave it, places that left the field are forgotten and those that joined
+// it are added after the others. Each round must hand out what a look at every place of the field
+// as it now stands finds.
+TEST(ReachGrid, PutsBackWhatWasTakenAndFollowsPlacesForgottenAndAdded) {
+    ReachGrid grid;
+    for (auto field : Fields()) {
+        const bool small = field.places.size() <= ReachGrid::kLookAtEveryUpTo;
+        for (int padded = 0; padded < (small ? 2 : 1); ++padded) {
+            SCOPED_TRACE(std::string(field.name) + (padded ? ", padded" : ""));
+            if (padded) field.places.resize(ReachGrid::kLookAtEveryUpTo + 1, {0, 0, false});
+            auto places = field.places;  // the field as it now stands
+            grid.Build(places, kReach);
+            // A cell holds as many places as it was built with: one more on top of a place
+            // that is there has no room.
+            for (const auto& p : field.places) {
+                if (!p.present) continue;
+                const bool added = grid.Add(p.x, p.y);
+                EXPECT_EQ(added, small && !padded);
+                if (added) places.push_back(p);
+                break;
+            }
+            for (std::uint32_t round = 0; round < 4; ++round) {
+                // Every seventh place leaves; one in three comes back at once, last, where it
+                // stood (its cell has room for it again), and one joins far beyond the grid.
+                std::vector<ReachGrid::Place> back;
+                for (std::uint32_t i = round; i < places.size(); i += 7) {
+                    if (!places[i].present) continue;
+                    grid.Forget(i);
+                    places[i].present = false;
+                    if (i % 3 == 0) back.push_back({places[i].x, places[i].y, true});
+                }
+                for (const auto& p : back) {
+                    ASSERT_TRUE(grid.Add(p.x, p.y));
+                    places.push_back(p);
+                }
+                const bool far = grid.Add(3e7f, -3e7f);
+                if (far) places.push_back({3e7f, -3e7f, true});
+                EXPECT_EQ(far, small && !padded)
+                    << "only a field looked at place by place takes any place";
+                ASSERT_EQ(grid.size(), places.size());
+                grid.Restore();
+
+                // The bombs that go off: a few places leave for this round only.
+                auto blasted = places;
+                for (std::uint32_t i = round; i < blasted.size(); i += 11) {
+                    grid.Leave(i);
+                    blasted[i].present = false;
+                }
+                auto centers = field.centers;
+                if (far) centers.push_back({3e7f, -3e7f + 1, true});
+                const auto expected = LookAtEvery(blasted, centers);
+                std::vector<std::vector<std::uint32_t>> found;
+                for (const auto& c : centers) {
+                    auto& out = found.emplace_back();
+                    grid.Take(c.x, c.y, Within, out);
+                }
+                EXPECT_EQ(found, expected) << "round " << round;
+                grid.Restore();
+            }
         }
     }
 }

@@ -344,7 +344,7 @@ TEST_F(Physics, HitOrderFollowsTheHierarchyThroughMovesCopiesAndDestroys) {
 
 // How many still shapes stand around the changing ones: none, and enough that the step's walk
 // keeps its trail of the objects it passed (a large scene's path through memory); and whether
-// most of the crowd goes halfway through, leaving the step's packed shapes full of gaps.
+// most of the crowd goes halfway through, from all over the step's lists (and its trail).
 struct Crowd {
     int shapes;
     bool thinsOut;
@@ -449,7 +449,7 @@ TEST_P(PhysicsInACrowd, CollidersFollowTheirObjectsThroughMovesReparentsAndActiv
         }
         if (objects.empty()) make(nullptr);
         if (step == 200 && GetParam().thinsOut) {
-            // Every other one of most of the crowd, so that the gaps lie between the shapes left.
+            // Every other one of most of the crowd, so that those left move around in the lists.
             for (std::size_t i = 0; i + 200 < crowded.size(); i += 2)
                 world.Destroy(crowded[i]);
         }
@@ -505,10 +505,10 @@ TEST_P(PhysicsInACrowd, CollidersFollowTheirObjectsThroughMovesReparentsAndActiv
 }
 
 TEST_F(Physics, AShapeSwitchedOffKeepsItsPlaceWhileOthersComeAndGo) {
-    // A row of shapes, short or too long for the cache (which the step handles its own way); one
-    // is switched off, then others go (few, or so many that the step lays its packed shapes out
-    // anew) or come, and the hierarchy is reordered. Switched back on between two steps, the
-    // shape is hit where it was left, until the next step moves it.
+    // A row of shapes, short or long enough for the step to keep its trail; one is switched off,
+    // then others go (few, or most of them) or come, and the hierarchy is reordered. Switched
+    // back on between two steps, the shape is hit where it was left, until the next step moves
+    // it.
     constexpr std::size_t kLast = ~std::size_t{0};
     struct Case {
         const char* what;
