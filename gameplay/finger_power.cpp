@@ -112,8 +112,10 @@ void FingerPower::ClickAll(Vec2 point) {
     gameObject().world().physics().OverlapPointAll(point, hits_);
     // A cloud first under the finger shields everything below it.
     if (hits_.empty() || hits_.front()->gameObject().CompareTag("Cloud")) return;
-    // The hits are collected once; each pop sees what the earlier ones left.
-    const std::vector<Collider2D*> hits = hits_;
+    // The hits are collected once; each pop sees what the earlier ones left. The list leaves the
+    // member while the pops run, so that a touch made from inside one gathers its own, and its
+    // storage comes back after: a touch asks the heap for nothing once the first has grown it.
+    std::vector<Collider2D*> hits = std::exchange(hits_, {});
     for (auto* collider : hits) {
         auto& hit = collider->gameObject();
         auto* root = hit.parent();
@@ -140,6 +142,7 @@ void FingerPower::ClickAll(Vec2 point) {
             }
         }
     }
+    if (hits.capacity() > hits_.capacity()) hits_ = std::move(hits);
 }
 
 void FingerPower::ClickFirst(Vec2 point) {
