@@ -121,15 +121,20 @@ void ReachGrid::Restore() {
     liveCells_ = fieldLiveCells_;
 }
 
-void ReachGrid::TakeOut(std::uint32_t index, std::uint32_t column, std::uint32_t first,
-                        std::uint32_t* slots, std::uint32_t& live, std::uint32_t& rowLive,
-                        std::uint64_t* cellBits, std::size_t& total) {
+void ReachGrid::TakeOut(std::uint32_t index, CellLists lists) {
+    const auto cell = cellOf_[index];
+    const auto columns = static_cast<std::uint32_t>(columns_);
+    const auto row = cell / columns;
+    const auto column = cell % columns;
+    const auto first = start_[cell];
+    auto& live = lists.live[cell];
     for (std::uint32_t s = first; s < first + live; ++s) {
-        if (slots[s] != index) continue;
-        slots[s] = slots[first + --live];
-        --rowLive;
-        --total;
-        if (live == 0) *cellBits &= ~(std::uint64_t{1} << (column % 64));
+        if (lists.slots[s] != index) continue;
+        lists.slots[s] = lists.slots[first + --live];
+        --lists.rowLive[row];
+        --lists.total;
+        if (live == 0)
+            lists.liveCells[row * rowWords_ + column / 64] &= ~(std::uint64_t{1} << (column % 64));
         return;
     }
 }
@@ -141,13 +146,8 @@ void ReachGrid::Leave(std::uint32_t index) {
         places_[index].present = false;
         return;
     }
-    const auto cell = cellOf_[index];
-    if (cell == kNoCell) return;
-    const auto columns = static_cast<std::uint32_t>(columns_);
-    const auto row = cell / columns;
-    const auto column = cell % columns;
-    TakeOut(index, column, start_[cell], slots_.data(), live_[cell], rowLive_[row],
-            &liveCells_[row * rowWords_ + column / 64], totalLive_);
+    if (cellOf_[index] == kNoCell) return;
+    TakeOut(index, {slots_, live_, rowLive_, liveCells_, totalLive_});
 }
 
 void ReachGrid::Forget(std::uint32_t index) {
@@ -157,13 +157,8 @@ void ReachGrid::Forget(std::uint32_t index) {
         fieldPresent_[index] = 0;
         return;
     }
-    const auto cell = cellOf_[index];
-    if (cell == kNoCell) return;
-    const auto columns = static_cast<std::uint32_t>(columns_);
-    const auto row = cell / columns;
-    const auto column = cell % columns;
-    TakeOut(index, column, start_[cell], fieldSlots_.data(), fieldLive_[cell], fieldRowLive_[row],
-            &fieldLiveCells_[row * rowWords_ + column / 64], fieldTotal_);
+    if (cellOf_[index] == kNoCell) return;
+    TakeOut(index, {fieldSlots_, fieldLive_, fieldRowLive_, fieldLiveCells_, fieldTotal_});
     cellOf_[index] = kNoCell;
 }
 

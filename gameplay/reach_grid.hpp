@@ -53,10 +53,16 @@ class ReachGrid {
     Span Rows(float y) const;
     // Whether every point of the cell lies inside the reach of (x, y), with room to spare.
     bool WhollyInside(int column, int row, float x, float y) const;
-    // Takes `index` out of one set of the cells' lists.
-    static void TakeOut(std::uint32_t index, std::uint32_t column, std::uint32_t first,
-                        std::uint32_t* slots, std::uint32_t& live, std::uint32_t& rowLive,
-                        std::uint64_t* cellBits, std::size_t& total);
+    // One set of the cells' lists: the blast's own, or the field's that each blast starts from.
+    struct CellLists {
+        std::vector<std::uint32_t>& slots;
+        std::vector<std::uint32_t>& live;
+        std::vector<std::uint32_t>& rowLive;
+        std::vector<std::uint64_t>& liveCells;
+        std::size_t& total;
+    };
+    // Takes `index` (which has a cell) out of one set of the cells' lists.
+    void TakeOut(std::uint32_t index, CellLists lists);
     static constexpr std::uint32_t kNoCell = ~std::uint32_t{0};
 
     float reach_ = 0;

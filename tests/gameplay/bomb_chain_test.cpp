@@ -20,6 +20,7 @@
 #include "gameplay/level_manager.hpp"
 #include "screens/sound_manager.hpp"
 #include "testing/game_world.hpp"
+#include "testing/heard_sounds.hpp"
 
 namespace {
 
@@ -27,12 +28,7 @@ using engine::GameObject;
 using game::Baloon;
 using game::LevelManager;
 
-class HeardSounds : public engine::AudioBackend {
-  public:
-    void Played(engine::AudioSource& source) override { played.push_back(source.clip); }
-    void Stopped(engine::AudioSource&) override {}
-    std::vector<std::string> played;
-};
+using testing_support::HeardSounds;
 
 // Everything a touch leaves to see, in order.
 struct Effects {

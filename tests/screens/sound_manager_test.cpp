@@ -9,17 +9,13 @@
 #include "engine/scene/scene_manager.hpp"
 #include "screens/sound_manager.hpp"
 #include "testing/game_world.hpp"
+#include "testing/heard_sounds.hpp"
 
 namespace {
 
 using game::SoundManager;
 
-class HeardSounds : public engine::AudioBackend {
-  public:
-    void Played(engine::AudioSource& source) override { played.push_back(source.clip); }
-    void Stopped(engine::AudioSource& source) override { stopped.push_back(source.clip); }
-    std::vector<std::string> played, stopped;
-};
+using testing_support::HeardSounds;
 
 struct Sounds : ::testing::Test {
     std::filesystem::path folder =
