@@ -113,6 +113,11 @@ void LevelManager::CheckDoublePointsExpiry() {
     if (auto* indicator = doubleCoinsIndicator.get()) indicator->SetActive(false);
 }
 
+LevelManager::PooledElement LevelManager::PooledElement::Of(const engine::ObjectRef& element) {
+    auto* object = element.get();
+    return {element, object ? object->GetComponent<BaloonParticle>() : nullptr};
+}
+
 // The first idle element of a pool; null when all are busy. The walk is the pool's own order;
 // each element's component is looked up again only when another object has taken its place.
 BaloonParticle* LevelManager::TakeIdle(Pool pool, std::size_t& index) {
@@ -126,10 +131,7 @@ BaloonParticle* LevelManager::TakeIdle(Pool pool, std::size_t& index) {
     scan = {this, BaloonParticle::idleTurns(), engine::FieldInfo::writes(), elements.size()};
     for (std::size_t i = start; i < elements.size(); ++i) {
         auto& entry = known[i];
-        if (!(entry.element == elements[i])) {
-            auto* object = elements[i].get();
-            entry = {elements[i], object ? object->GetComponent<BaloonParticle>() : nullptr};
-        }
+        if (!(entry.element == elements[i])) entry = PooledElement::Of(elements[i]);
         auto* particle = entry.particle.get();
         if (!particle) {
             // Its feedback went since it was found: the object may have been given another.
@@ -177,10 +179,8 @@ void LevelManager::LearnPools() {
         const auto& elements = Elements(static_cast<Pool>(pool));
         auto& known = pooledElements_[pool];
         known.resize(elements.size());
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            auto* object = elements[i].get();
-            known[i] = {elements[i], object ? object->GetComponent<BaloonParticle>() : nullptr};
-        }
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            known[i] = PooledElement::Of(elements[i]);
     }
 }
 

@@ -122,6 +122,8 @@ class LevelManager : public engine::Component {
     struct PooledElement {
         engine::ObjectRef element;
         engine::Ref<BaloonParticle> particle;
+
+        static PooledElement Of(const engine::ObjectRef& element);
     };
     enum Pool { kBurstPool, kBombBurstPool, kAddTimePool, kLoseTimePool, kPointsPool, kPoolCount };
     // Where the last walk of a pool ended: the elements before it were busy then, and stay so
