@@ -597,11 +597,33 @@ void FingerPower::BombChain(GameObject& bomb) {
     }
 
     // Nothing is removed before the frame ends: every thing reached is still there to pop.
+    // Once a repeat pop has found both feedback pools full and the handler able to start
+    // removals, the plain balloons popped again after it only score (their burst and points text
+    // would be dropped), and a bomb reached again does nothing (its burst would be dropped), until
+    // a pop of another kind runs what might change that.
+    bool onlyScores = false;
     for (const auto i : reached_) {
         auto& c = blastCandidates_[i];
+        if (onlyScores && c.baloon) {
+            const int type = c.baloon->baloonType;
+            if (type == kPlain && c.removing == c.object) {
+                m->ScorePoint(1);
+                continue;
+            }
+            if (type == kBomb) {
+                if (blasted_) c.removing = nullptr;
+                continue;
+            }
+        }
+        onlyScores = false;
         m->PlayParticleOnPosition(c.object->localPosition());
         auto* b = c.baloon ? c.baloon : (c.baloon = BaloonOf(*c.object));
-        if (!b || (c.removing && PopAgain(c, *b, *m, toys))) continue;
+        if (!b) continue;
+        if (c.removing && PopAgain(c, *b, *m, toys)) {
+            onlyScores =
+                m->DropsBurstsAndPoints() && gameObject().activeInHierarchy() && !destroyed();
+            continue;
+        }
         rememberedRemoval_ = nullptr;
         PopReached(*c.object, *b, *m, toys);
         if (blasted_) c.removing = rememberedRemoval_;
