@@ -65,9 +65,8 @@ class GameObject {
     Vec3 InverseTransformPoint(const Vec3& world) const;
     Vec3 TransformPoint(const Vec3& local) const;
 
-    // Hierarchy. The parent of a root is null. Inline: every still balloon's late step and the
-    // physics walk ask it.
-    GameObject* parent() const { return parent_ && !parent_->isRootHolder_ ? parent_ : nullptr; }
+    // Hierarchy. The parent of a root is null.
+    GameObject* parent() const;
     void SetParent(GameObject* parent, bool worldPositionStays = true);
     int childCount() const { return childCount_; }
     GameObject* child(int index) const;  // null when out of range
