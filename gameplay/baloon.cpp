@@ -84,22 +84,24 @@ void Baloon::AttachRandomToy() {
     toyPicture.Of(copy->firstChild());
 }
 
-void Baloon::LateUpdate() {
-    auto& self = gameObject();
-    auto position = self.localPosition();
-    position.y += movingSpeed * engine::Time::Now().deltaTime();
-    self.setLocalPosition(position);
-    if (movingSpeed == 0 && UnderToysHolder()) RemoveIfStrandedOutOfView();
-}
-
 // Every still balloon asks this every frame, and almost none is a freed toy: the holder is told
-// apart by its serial, without resolving the controller's reference to it.
-bool Baloon::UnderToysHolder() const {
+// apart by its parent's serial, without resolving the controller's reference to it. Inline in the
+// late step, which reads the parent link from the same line as the position.
+inline bool Baloon::UnderToysHolder() const {
     const auto* controller = LevelManager::levelManager.get();
     if (!controller) return false;
     const auto* parent = gameObject().parent();
     const auto& holder = controller->toysHolder;
     return parent ? parent->id() == holder.serial() : holder.get() == nullptr;
+}
+
+void Baloon::LateUpdate() {
+    auto& self = gameObject();
+    auto position = self.localPosition();
+    position.y += movingSpeed * engine::Time::Now().deltaTime();
+    self.setLocalPosition(position);
+    if (movingSpeed == 0 && UnderToysHolder()) [[unlikely]]
+        RemoveIfStrandedOutOfView();
 }
 
 // A freed toy that plays its own animation stands with its root where its balloon was popped; the

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/anim/animator.hpp"
+#include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/ui/ui.hpp"
 
@@ -23,53 +24,59 @@ engine::Animator* BaloonParticle::TextAnimator() {
     return textAnimation_.Of(gameObject().firstChild());
 }
 
-void BaloonParticle::PlayBaloonParticle() {
-    StartCoroutine("Burst", Burst());
-}
-void BaloonParticle::PlayAddTimeAnimation() {
-    StartCoroutine("TimeText", TimeText());
-}
-void BaloonParticle::PlayLoseTimeAnimation() {
-    StartCoroutine("TimeText", TimeText());
-}
-void BaloonParticle::PlayAddPointAnimation(int points) {
-    StartCoroutine("PointsText", PointsText(points));
-}
-
 // An element that lacks a part its sequence needs stops there, busy: the pool then simply has one
 // element fewer, and nothing else is disturbed.
-engine::Sequence BaloonParticle::Burst() {
+void BaloonParticle::PlayBaloonParticle() {
+    auto opening = gameObject().world().scheduler().Open(*this, "Burst");
+    if (!opening) return;
     active = true;
     auto* particles = burst_.Of(&gameObject());
-    if (!particles) co_return;
+    if (!particles) return;
     particles->Play();
-    co_await engine::WaitForSeconds(kBurstSeconds);
-    if (auto* still = burst_.Of(&gameObject())) still->Stop();
-    BecomeIdle();
+    opening.WaitThen(kBurstSeconds, &EndBurst);
 }
 
-engine::Sequence BaloonParticle::TimeText() {
+void BaloonParticle::EndBurst(engine::Component& owner) {
+    auto& self = static_cast<BaloonParticle&>(owner);
+    if (auto* still = self.burst_.Of(&self.gameObject())) still->Stop();
+    self.BecomeIdle();
+}
+
+void BaloonParticle::PlayAddTimeAnimation() {
+    PlayText("TimeText");
+}
+void BaloonParticle::PlayLoseTimeAnimation() {
+    PlayText("TimeText");
+}
+
+void BaloonParticle::PlayText(std::string_view name) {
+    auto opening = gameObject().world().scheduler().Open(*this, name);
+    if (!opening) return;
     active = true;
     auto* animator = TextAnimator();
-    if (!animator) co_return;
+    if (!animator) return;
     animator->Play("TextAnimationActive", 0, 0);
-    co_await engine::WaitForSeconds(kTextSeconds);
-    BecomeIdle();
+    opening.WaitThen(kTextSeconds, &EndText);
 }
 
-engine::Sequence BaloonParticle::PointsText(int points) {
+void BaloonParticle::PlayAddPointAnimation(int points) {
+    auto opening = gameObject().world().scheduler().Open(*this, "PointsText");
+    if (!opening) return;
     active = true;
     auto* holder = gameObject().firstChild();
     auto* label = label_.Of(holder ? holder->firstChild() : nullptr);
     auto* animator = TextAnimator();
-    if (!label || !animator) co_return;
+    if (!label || !animator) return;
     // Written in place: the label keeps its storage from one text to the next.
     char digits[16] = {'+'};
     const auto end = std::to_chars(digits + 1, digits + sizeof digits, points).ptr;
     label->text.assign(digits, end);
     animator->Play("TextAnimationActive", 0, 0);
-    co_await engine::WaitForSeconds(kTextSeconds);
-    BecomeIdle();
+    opening.WaitThen(kTextSeconds, &EndText);
+}
+
+void BaloonParticle::EndText(engine::Component& owner) {
+    static_cast<BaloonParticle&>(owner).BecomeIdle();
 }
 
 void RegisterBaloonParticle(engine::Registry& r) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/core/component.hpp"
-#include "engine/sequence/sequence.hpp"
 #include "gameplay/known_component.hpp"
 
 namespace engine {
@@ -49,9 +49,11 @@ class BaloonParticle : public engine::Component {
     KnownComponent<engine::Text> label_;
     engine::Animator* TextAnimator();
 
-    engine::Sequence Burst();
-    engine::Sequence TimeText();
-    engine::Sequence PointsText(int points);
+    // Each request is a short sequence ("Burst", "TimeText", "PointsText") whose first steps run
+    // here; after its wait the element turns idle again.
+    void PlayText(std::string_view name);
+    static void EndBurst(engine::Component& owner);
+    static void EndText(engine::Component& owner);
 };
 
 void RegisterBaloonParticle(engine::Registry& registry);

@@ -58,10 +58,6 @@ void GameObject::UpdateActiveFlags(std::vector<GameObject*>& changed) {
     }
 }
 
-GameObject* GameObject::parent() const {
-    return parent_ && !parent_->isRootHolder_ ? parent_ : nullptr;
-}
-
 Vec3 GameObject::lossyScale() const {
     Vec3 scale = localScale_;
     for (auto* p = parent(); p; p = p->parent())

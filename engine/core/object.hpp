@@ -163,6 +163,11 @@ inline ObjectRef::ObjectRef(const GameObject* object) {
     }
 }
 
+// Inline: the transform walks and the pops ask it at every level of every object they touch.
+inline GameObject* GameObject::parent() const {
+    return parent_ && !parent_->isRootHolder_ ? parent_ : nullptr;
+}
+
 template <class T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_) {

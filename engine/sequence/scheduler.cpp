@@ -64,12 +64,6 @@ bool Scheduler::RefuseStart(std::string_view name) {
     return false;
 }
 
-inline bool Scheduler::MayStart(const Component& owner, std::string_view name) {
-    if (owner.gameObject().activeInHierarchy() && !owner.destroyed()) [[likely]]
-        return true;
-    return RefuseStart(name);
-}
-
 void Scheduler::Start(Component& owner, std::string_view name, Sequence&& sequence) {
     auto handle = sequence.release();
     if (!handle) return;
@@ -79,28 +73,60 @@ void Scheduler::Start(Component& owner, std::string_view name, Sequence&& sequen
     }
     owner.gameObject().hadSequences_ = true;
     handle.promise().clock = &owner.gameObject().world().time();
-    entries_.push_back({handle, &owner, owner.gameObject().ref(), {}, Intern(name)});
+    entries_.push_back({handle, &owner, owner.gameObject().ref(), {}, nullptr, Intern(name)});
     ++depth_;
     Resume(entries_.size() - 1);
     --depth_;
     Sweep();
 }
 
-void Scheduler::StartDestroyAfter(Component& owner, std::string_view name, ObjectRef target,
+void Scheduler::StartDestroyAfter(Component& owner, std::string_view name, const ObjectRef& target,
                                   float seconds) {
     if (!MayStart(owner, name)) return;
-    owner.gameObject().hadSequences_ = true;
+    auto& object = owner.gameObject();
+    object.hadSequences_ = true;
     // The wait as WaitForSeconds sets it, read off the same clock.
-    const auto& time = owner.gameObject().world().time();
-    auto& entry = entries_.emplace_back();
-    entry.owner = &owner;
-    entry.object = owner.gameObject().ref();
-    entry.target = target;
-    entry.name = Intern(name);
+    const auto& time = object.world().time();
+    entries_.push_back({{},
+                        &owner,
+                        object.ref(),
+                        target,
+                        nullptr,
+                        Intern(name),
+                        time.time() + static_cast<double>(seconds),
+                        time.frameCount(),
+                        WaitKind::ScaledSeconds,
+                        false,
+                        false,
+                        true});
+    Sweep();
+}
+
+Scheduler::Opening Scheduler::Open(Component& owner, std::string_view name) {
+    if (!MayStart(owner, name)) return {nullptr, 0};
+    owner.gameObject().hadSequences_ = true;
+    // Running from here on, as a coroutine is through its first resume: the index stays valid
+    // because nothing is erased while the depth is raised.
+    entries_.push_back({{}, &owner, owner.gameObject().ref(), {}, nullptr, Intern(name)});
+    entries_.back().running = true;
+    ++depth_;
+    return {this, entries_.size() - 1};
+}
+
+void Scheduler::SetWait(std::size_t index, float seconds, AfterWait then) {
+    auto& entry = entries_[index];
+    const auto& time = entry.owner->gameObject().world().time();
+    entry.then = then;
     entry.kind = WaitKind::ScaledSeconds;
     entry.until = time.time() + static_cast<double>(seconds);
     entry.sinceFrame = time.frameCount();
-    entry.destroysTarget = true;
+}
+
+void Scheduler::Close(std::size_t index, bool waits) {
+    auto& entry = entries_[index];
+    entry.running = false;
+    if (entry.dead || !waits) entry.dead = sweepNeeded_ = true;
+    --depth_;
     Sweep();
 }
 
@@ -131,29 +157,36 @@ bool SameText(const char* a, const char* b, std::size_t size) {
 
 }  // namespace
 
-inline std::string_view Scheduler::Intern(std::string_view name) {
+inline const std::string* Scheduler::Intern(std::string_view name) {
     // Names are nearly always literals: the same text at the same address, which picks a slot
     // here; the text is still compared, so a reused buffer with new text is never mistaken.
     auto& recent =
         recentNames_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 4) % recentNames_.size()];
-    if (recent.data == name.data() && recent.interned.size() == name.size() &&
-        SameText(recent.interned.data(), name.data(), name.size()))
+    if (recent.data == name.data() && recent.interned->size() == name.size() &&
+        SameText(recent.interned->data(), name.data(), name.size()))
         return recent.interned;
     return InternAgain(name, recent);
 }
 
-std::string_view Scheduler::InternAgain(std::string_view name, RecentName& recent) {
+const std::string* Scheduler::InternAgain(std::string_view name, RecentName& recent) {
     auto known = names_.find(name);
     if (known == names_.end()) known = names_.emplace(name).first;
-    recent = {name.data(), *known};
-    return *known;
+    recent = {name.data(), &*known};
+    return &*known;
 }
 
 void Scheduler::Resume(std::size_t index) {
-    if (entries_[index].destroysTarget) {
+    if (!entries_[index].handle) {
         auto& entry = entries_[index];
-        if (auto* object = entry.target.get()) object->world().Destroy(object);
-        entry.dead = sweepNeeded_ = true;
+        if (entry.destroysTarget) {
+            if (auto* object = entry.target.get()) object->world().Destroy(object);
+        } else {
+            entry.running = true;
+            entry.then(*entry.owner);
+            // The call may have grown the list.
+            entries_[index].running = false;
+        }
+        entries_[index].dead = sweepNeeded_ = true;
         return;
     }
     auto handle = entries_[index].handle;
@@ -169,9 +202,9 @@ void Scheduler::Resume(std::size_t index) {
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception& e) {
-                Log::Line("Sequence " + std::string(entry.name) + " failed: " + e.what());
+                Log::Line("Sequence " + *entry.name + " failed: " + e.what());
             } catch (...) {
-                Log::Line("Sequence " + std::string(entry.name) + " failed");
+                Log::Line("Sequence " + *entry.name + " failed");
             }
         }
         entry.dead = sweepNeeded_ = true;
@@ -186,7 +219,7 @@ void Scheduler::Resume(std::size_t index) {
 
 void Scheduler::Stop(const Component& owner, std::string_view name) {
     for (auto& e : entries_) {
-        if (e.owner == &owner && e.name == name) e.dead = sweepNeeded_ = true;
+        if (e.owner == &owner && *e.name == name) e.dead = sweepNeeded_ = true;
     }
     Sweep();
 }
@@ -215,14 +248,14 @@ void Scheduler::StopAllOf(const GameObject& object) {
 
 bool Scheduler::IsRunning(const Component& owner, std::string_view name) const {
     return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        return !e.dead && e.owner == &owner && e.name == name;
+        return !e.dead && e.owner == &owner && *e.name == name;
     });
 }
 
 std::size_t Scheduler::CountRunning(const Component& owner, std::string_view name) const {
     return static_cast<std::size_t>(std::count_if(
         entries_.begin(), entries_.end(),
-        [&](const Entry& e) { return !e.dead && e.owner == &owner && e.name == name; }));
+        [&](const Entry& e) { return !e.dead && e.owner == &owner && *e.name == name; }));
 }
 
 std::size_t Scheduler::runningCount() const {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 #include "engine/sequence/sequence.hpp"
 
@@ -34,8 +35,44 @@ class Scheduler {
     // is still there: what `co_await WaitForSeconds(seconds)` and a destroy would do, stopped,
     // counted, ordered and ended with its owner as that sequence would be. A blast starts one for
     // every thing it pops, so it is kept as a plain entry, with no coroutine frame to make.
-    void StartDestroyAfter(Component& owner, std::string_view name, ObjectRef target,
+    void StartDestroyAfter(Component& owner, std::string_view name, const ObjectRef& target,
                            float seconds);
+    // Whether `owner` may start a sequence now; if not, says so for `name` as a refused start
+    // does.
+    static bool MayStart(const Component& owner, std::string_view name) {
+        if (owner.gameObject().activeInHierarchy() && !owner.destroyed()) [[likely]]
+            return true;
+        return RefuseStart(name);
+    }
+    // What a short sequence does after its one wait, called with the component it runs on.
+    using AfterWait = void (*)(Component& owner);
+    // A short sequence whose steps up to its one wait its caller runs itself, while this is held:
+    // started under its name as `Start` would, it is running (and may be stopped) during those
+    // steps, and ends when this goes unless `WaitThen` gave it its wait. The effect pools play one
+    // for every feedback, with no coroutine frame to make and resume.
+    class Opening {
+      public:
+        Opening(const Opening&) = delete;
+        Opening& operator=(const Opening&) = delete;
+        ~Opening() {
+            if (scheduler_) scheduler_->Close(index_, waits_);
+        }
+        // False when the owner may not start a sequence now (the refusal has been said).
+        explicit operator bool() const { return scheduler_ != nullptr; }
+        // The sequence waits `seconds` of game time, as WaitForSeconds does, then calls `then`.
+        void WaitThen(float seconds, AfterWait then) {
+            scheduler_->SetWait(index_, seconds, then);
+            waits_ = true;
+        }
+
+      private:
+        friend class Scheduler;
+        Opening(Scheduler* scheduler, std::size_t index) : scheduler_(scheduler), index_(index) {}
+        Scheduler* scheduler_;
+        std::size_t index_;
+        bool waits_ = false;
+    };
+    Opening Open(Component& owner, std::string_view name);
     void Stop(const Component& owner, std::string_view name);
     void StopAll(const Component& owner);
     // Every sequence and invoke owned by a component of this object.
@@ -55,11 +92,12 @@ class Scheduler {
   private:
     static constexpr std::size_t kEntriesReserved = 512;
     struct Entry {
-        Sequence::Handle handle;
+        Sequence::Handle handle;  // null for a destroy or a call after a wait
         Component* owner;
         ObjectRef object;
-        ObjectRef target;       // what a destroy after a wait destroys (no handle then)
-        std::string_view name;  // one of names_
+        ObjectRef target;          // what a destroy after a wait destroys
+        AfterWait then = nullptr;  // what a call after a wait calls
+        const std::string* name;   // one of names_
         // What the sequence waits for, copied from its frame each time it suspends: the walks of a
         // frame read the entries alone and touch a frame only to resume it (or ask a condition).
         double until = 0;
@@ -85,18 +123,19 @@ class Scheduler {
             return std::hash<std::string_view>{}(name);
         }
     };
-    std::string_view Intern(std::string_view name);
+    const std::string* Intern(std::string_view name);
     struct RecentName {
         const char* data = nullptr;
-        std::string_view interned;
+        const std::string* interned = nullptr;
     };
     std::array<RecentName, 16> recentNames_{};
     // A name not met at this address last time: found in names_ (or added) and remembered.
-    std::string_view InternAgain(std::string_view name, RecentName& recent);
+    const std::string* InternAgain(std::string_view name, RecentName& recent);
 
-    // Whether `owner` may start a sequence now; if not, says so for `name`.
-    static bool MayStart(const Component& owner, std::string_view name);
     [[gnu::cold]] static bool RefuseStart(std::string_view name);
+    // An opening's wait, and its end: what a coroutine's first resume does after its steps ran.
+    void SetWait(std::size_t index, float seconds, AfterWait then);
+    void Close(std::size_t index, bool waits);
     void Resume(std::size_t index);
     bool Due(const Entry& entry, const Time& time, bool endOfFrame) const;
     void Sweep();

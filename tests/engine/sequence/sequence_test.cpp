@@ -647,4 +647,132 @@ TEST(DestroyAfter, DoesWhatTheSequenceItStandsForDoes) {
     }
 }
 
+// A short sequence whose first steps its caller runs while an opening is held, against the
+// coroutine it stands for: the same script runs once with each, and everything noted (the first
+// steps, the ends, log lines, running counts) agrees.
+enum class FirstStep { kWait, kStopsItself, kSwitchesItsObjectOff, kEndsWithoutWaiting };
+
+void NoteFirstSteps(Runner& r, const std::string& name, FirstStep step) {
+    auto& scheduler = r.gameObject().world().scheduler();
+    Note("first steps of " + name + " on " + r.gameObject().name() + ", running " +
+         std::to_string(scheduler.CountRunning(r, name)) +
+         (scheduler.IsRunning(r, name) ? "" : "!"));
+    if (step == FirstStep::kStopsItself) r.StopCoroutine(name);
+    if (step == FirstStep::kSwitchesItsObjectOff) r.gameObject().SetActive(false);
+}
+
+void NoteEnd(engine::Component& owner) {
+    Note("end on " + owner.gameObject().name());
+}
+
+Sequence ShortSequence(Runner* r, std::string name, float seconds, FirstStep step) {
+    NoteFirstSteps(*r, name, step);
+    if (step == FirstStep::kEndsWithoutWaiting) co_return;
+    co_await engine::WaitForSeconds(seconds);
+    NoteEnd(*r);
+}
+
+TEST(ShortSequences, AnOpeningDoesWhatTheCoroutineItStandsForDoes) {
+    RegisterTestTypes();
+    using Start = std::function<void(Runner&, const std::string&, float, FirstStep)>;
+    const Start asCoroutine = [](Runner& r, const std::string& name, float s, FirstStep step) {
+        r.StartCoroutine(name, ShortSequence(&r, name, s, step));
+    };
+    const Start asOpening = [](Runner& r, const std::string& name, float s, FirstStep step) {
+        auto opening = r.gameObject().world().scheduler().Open(r, name);
+        if (!opening) return;
+        NoteFirstSteps(r, name, step);
+        if (step == FirstStep::kEndsWithoutWaiting) return;
+        opening.WaitThen(s, &NoteEnd);
+    };
+    struct Stage {
+        engine::World& world;
+        Runner& runner;
+        Runner& other;  // a second owner, on its own object
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Stage&, const Start&)> script;
+    };
+    const auto later = [](Runner& r, std::function<void(Runner&)> next) {
+        r.next = std::move(next);
+    };
+    using enum FirstStep;
+    // Frames of 1/8 s; each script runs from the third frame's step and may go on in later ones.
+    const Case cases[] = {
+        {"waits of every length end in the order they come due, among coroutines and removals",
+         [](Stage& s, const Start& start) {
+             const float delays[] = {0.3f, 0.1f, 0, 0.25f, 0.1f, 2};
+             for (const float d : delays) {
+                 start(s.runner, "Text", d, kWait);
+                 s.other.StartCoroutine("Plain", ShortSequence(&s.other, "Plain", d, kWait));
+                 s.other.StartDestroyAfter("Remove", *s.world.CreateObject("Target"), d);
+             }
+             Note("running " + std::to_string(s.world.scheduler().runningCount()));
+         }},
+        {"stopped by itself or switched off in its first steps, it never ends",
+         [later](Stage& s, const Start& start) {
+             start(s.runner, "Text", 0.25f, kStopsItself);
+             start(s.other, "Text", 0.25f, kSwitchesItsObjectOff);
+             Note("running " + std::to_string(s.world.scheduler().runningCount()));
+             later(s.runner, [&s, start](Runner& r) {
+                 start(s.other, "Text", 0.1f, kWait);  // refused: its object is off
+                 s.other.gameObject().SetActive(true);
+                 start(r, "Text", 0.1f, kWait);
+             });
+         }},
+        {"first steps that end it leave nothing running",
+         [](Stage& s, const Start& start) {
+             start(s.runner, "Text", 0.25f, kEndsWithoutWaiting);
+             start(s.runner, "Text", 0.25f, kWait);
+             Note("running " + std::to_string(s.world.scheduler().CountRunning(s.runner, "Text")));
+         }},
+        {"stopping the name, every sequence of the owner, or the owner itself ends it",
+         [later](Stage& s, const Start& start) {
+             start(s.runner, "Text", 0.25f, kWait);
+             start(s.runner, "Keep", 0.25f, kWait);
+             start(s.other, "Text", 0.5f, kWait);
+             s.runner.StopCoroutine("Text");
+             later(s.other, [](Runner& o) { o.StopAllCoroutines(); });
+             later(s.runner, [&s, start](Runner& r) {
+                 start(r, "Gone", 0.25f, kWait);
+                 s.world.Destroy(&r.gameObject());
+             });
+         }},
+        {"the stopped clock holds it; the real clock does not count",
+         [later](Stage& s, const Start& start) {
+             start(s.runner, "Text", 0.5f, kWait);
+             s.world.time().setTimeScale(0);
+             later(s.other, [&s](Runner& o) {
+                 o.StartCoroutine("Resume clock", [](engine::World* w) -> Sequence {
+                     co_await engine::WaitForSecondsRealtime(1);
+                     w->time().setTimeScale(1);
+                 }(&s.world));
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        std::array<Lines, 2> seen;
+        std::size_t form = 0;
+        for (const Start* start : {&asCoroutine, &asOpening}) {
+            Events().clear();
+            engine::World world;
+            world.log().sink = [](const std::string& line) { Note("log " + line); };
+            auto& runner = *world.CreateObject("Runner")->AddComponent<Runner>();
+            auto& other = *world.CreateObject("Other")->AddComponent<Runner>();
+            Stage stage{world, runner, other};
+            // From the third frame, so that a wait's frame count is not the clock's first.
+            world.RunFrame(0.125);
+            world.RunFrame(0.125);
+            runner.next = [&](Runner&) { c.script(stage, *start); };
+            for (int frame = 0; frame < 24; ++frame)
+                world.RunFrame(0.125);
+            Note("left " + std::to_string(world.scheduler().runningCount()));
+            seen[form++] = Events();
+        }
+        EXPECT_EQ(seen[1], seen[0]) << c.what;
+        EXPECT_GT(seen[0].size(), 2u) << c.what << ": the script noted something";
+    }
+}
+
 }  // namespace
