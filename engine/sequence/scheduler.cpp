@@ -1,12 +1,12 @@
 #include "engine/sequence/scheduler.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/log/log.hpp"
+#include "engine/sequence/same_text.hpp"
 
 namespace engine {
 
@@ -129,33 +129,6 @@ void Scheduler::Close(std::size_t index, bool waits) {
     --depth_;
     Sweep();
 }
-
-namespace {
-
-// Whether two texts of `size` bytes are the same, a word at a time: sequence names are short, and a
-// call out to memcmp costs more than the comparison itself.
-bool SameText(const char* a, const char* b, std::size_t size) {
-    if (size < sizeof(std::uint64_t)) {
-        for (std::size_t i = 0; i < size; ++i) {
-            if (a[i] != b[i]) return false;
-        }
-        return true;
-    }
-    auto word = [](const char* p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    };
-    for (std::size_t i = 0; i + sizeof(std::uint64_t) < size; i += sizeof(std::uint64_t)) {
-        if (word(a + i) != word(b + i)) return false;
-    }
-    // The last word ends at the last byte, overlapping the one before it where the size is no
-    // multiple of eight.
-    const std::size_t last = size - sizeof(std::uint64_t);
-    return word(a + last) == word(b + last);
-}
-
-}  // namespace
 
 inline const std::string* Scheduler::Intern(std::string_view name) {
     // Names are nearly always literals: the same text at the same address, which picks a slot
