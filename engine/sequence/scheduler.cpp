@@ -103,31 +103,14 @@ void Scheduler::StartDestroyAfter(Component& owner, std::string_view name, const
 }
 
 Scheduler::Opening Scheduler::Open(Component& owner, std::string_view name) {
-    if (!MayStart(owner, name)) return {nullptr, 0};
+    if (!MayStart(owner, name)) return {nullptr, 0, nullptr};
     owner.gameObject().hadSequences_ = true;
     // Running from here on, as a coroutine is through its first resume: the index stays valid
     // because nothing is erased while the depth is raised.
     entries_.push_back({{}, &owner, owner.gameObject().ref(), {}, nullptr, Intern(name)});
     entries_.back().running = true;
     ++depth_;
-    return {this, entries_.size() - 1};
-}
-
-void Scheduler::SetWait(std::size_t index, float seconds, AfterWait then) {
-    auto& entry = entries_[index];
-    const auto& time = entry.owner->gameObject().world().time();
-    entry.then = then;
-    entry.kind = WaitKind::ScaledSeconds;
-    entry.until = time.time() + static_cast<double>(seconds);
-    entry.sinceFrame = time.frameCount();
-}
-
-void Scheduler::Close(std::size_t index, bool waits) {
-    auto& entry = entries_[index];
-    entry.running = false;
-    if (entry.dead || !waits) entry.dead = sweepNeeded_ = true;
-    --depth_;
-    Sweep();
+    return {this, entries_.size() - 1, &owner.gameObject().world().time()};
 }
 
 inline const std::string* Scheduler::Intern(std::string_view name) {
