@@ -60,10 +60,18 @@ void Sound(const char* name) {
 }
 
 // Within blast reach: closer than the radius in the holders' plane (at exactly the radius, not).
+// A blast asks this of thousands of places; only those within a unit or so of the edge need the
+// root, and the answer is the root's for every place (the root only grows with its argument).
 bool WithinReach(float ax, float ay, float bx, float by) {
+    constexpr float kRadius = FingerPower::kBlastRadius;
+    constexpr float kSurelyInside = (kRadius - 1) * (kRadius - 1);
+    constexpr float kSurelyOutside = (kRadius + 1) * (kRadius + 1);
     const float dx = ax - bx;
     const float dy = ay - by;
-    return std::sqrt(dx * dx + dy * dy) < FingerPower::kBlastRadius;
+    const float squared = dx * dx + dy * dy;
+    if (squared < kSurelyInside) return true;
+    if (squared > kSurelyOutside) return false;
+    return std::sqrt(squared) < kRadius;
 }
 
 }  // namespace
@@ -560,10 +568,12 @@ void FingerPower::BombChain(GameObject& bomb) {
             reach_.Leave(static_cast<std::uint32_t>(i));
             continue;
         }
-        // A balloon found stays the one its object answers for the touch: a destroyed component
-        // is marked so only when the frame ends, and one added comes after it.
+        // The place first: only a thing within reach has its balloon read. A balloon found stays
+        // the one its object answers for the touch: a destroyed component is marked so only when
+        // the frame ends, and one added comes after it.
+        if (!WithinReach(c.x, c.y, bombX, bombY)) continue;
         auto* b = c.baloon ? c.baloon : (c.baloon = BaloonOf(*c.object));
-        if (b && b->baloonType == kBomb && WithinReach(c.x, c.y, bombX, bombY)) {
+        if (b && b->baloonType == kBomb) {
             listOfBombs.push_back(c.object->ref());
             reach_.Leave(static_cast<std::uint32_t>(i));
         }
@@ -587,11 +597,33 @@ void FingerPower::BombChain(GameObject& bomb) {
     }
 
     // Nothing is removed before the frame ends: every thing reached is still there to pop.
+    // Once a repeat pop has found both feedback pools full and the handler able to start
+    // removals, the plain balloons popped again after it only score (their burst and points text
+    // would be dropped), and a bomb reached again does nothing (its burst would be dropped), until
+    // a pop of another kind runs what might change that.
+    bool onlyScores = false;
     for (const auto i : reached_) {
         auto& c = blastCandidates_[i];
+        if (onlyScores && c.baloon) {
+            const int type = c.baloon->baloonType;
+            if (type == kPlain && c.removing == c.object) {
+                m->ScorePoint(1);
+                continue;
+            }
+            if (type == kBomb) {
+                if (blasted_) c.removing = nullptr;
+                continue;
+            }
+        }
+        onlyScores = false;
         m->PlayParticleOnPosition(c.object->localPosition());
         auto* b = c.baloon ? c.baloon : (c.baloon = BaloonOf(*c.object));
-        if (!b || (c.removing && PopAgain(c, *b, *m, toys))) continue;
+        if (!b) continue;
+        if (c.removing && PopAgain(c, *b, *m, toys)) {
+            onlyScores =
+                m->DropsBurstsAndPoints() && gameObject().activeInHierarchy() && !destroyed();
+            continue;
+        }
         rememberedRemoval_ = nullptr;
         PopReached(*c.object, *b, *m, toys);
         if (blasted_) c.removing = rememberedRemoval_;

@@ -116,6 +116,12 @@ class LevelManager : public engine::Component {
     void PlayAddPointOnPosition(engine::Vec3 position, int points) {
         Request(kPointsPool, addPointsAnimationsPool, position, points);
     }
+    // Whether a burst and a points text asked for now would both be dropped: a blast's repeat
+    // pops, once they find so, only score until something else happens.
+    bool DropsBurstsAndPoints() const {
+        return SeenFull(kBurstPool, baloonParticlesPool) &&
+               SeenFull(kPointsPool, addPointsAnimationsPool);
+    }
 
   private:
     // A pool element with its feedback component, found once rather than on every request.

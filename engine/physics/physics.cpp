@@ -381,15 +381,19 @@ void PhysicsWorld::OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& h
     }
 }
 
+bool PhysicsWorld::InFront(const Collider2D* a, const Collider2D* b) const {
+    // Serials are never shared, so the order is total: there is one answer.
+    const int orderA = DrawOrderAt(*a), orderB = DrawOrderAt(*b);
+    if (orderA != orderB) return orderA > orderB;
+    return a->serial() < b->serial();
+}
+
 void PhysicsWorld::OverlapPointAll(Vec2 point, std::vector<Collider2D*>& hits) const {
     OverlapPointUnordered(point, hits);
-    // Serials are never shared, so the order is total and a plain sort gives the one answer; it
-    // also needs no scratch memory, where a stable sort would ask the heap on every touch.
-    std::sort(hits.begin(), hits.end(), [this](const Collider2D* a, const Collider2D* b) {
-        const int orderA = DrawOrderAt(*a), orderB = DrawOrderAt(*b);
-        if (orderA != orderB) return orderA > orderB;
-        return a->serial() < b->serial();
-    });
+    // A plain sort gives the one answer and needs no scratch memory, where a stable sort would
+    // ask the heap on every touch.
+    std::sort(hits.begin(), hits.end(),
+              [this](const Collider2D* a, const Collider2D* b) { return InFront(a, b); });
 }
 
 std::vector<Collider2D*> PhysicsWorld::OverlapPointAll(Vec2 point) const {
@@ -399,9 +403,18 @@ std::vector<Collider2D*> PhysicsWorld::OverlapPointAll(Vec2 point) const {
 }
 
 Collider2D* PhysicsWorld::OverlapPoint(Vec2 point) const {
-    std::vector<Collider2D*> hits;
-    OverlapPointAll(point, hits);
-    return hits.empty() ? nullptr : hits.front();
+    // The front one of what OverlapPointAll would list, without a list: a single touch asks the
+    // heap for nothing.
+    const std::size_t count = Gather([point](const Bounds& b) {
+        return (point.x < b.minX) | (point.x > b.maxX) | (point.y < b.minY) | (point.y > b.maxY);
+    });
+    Collider2D* front = nullptr;
+    for (std::size_t k = 0; k < count; ++k) {
+        Collider2D* c = colliders_[candidates_[k]];
+        if (c->synced_ && c->ContainsSynced(point) && Live(*c) && (!front || InFront(c, front)))
+            front = c;
+    }
+    return front;
 }
 
 }  // namespace engine

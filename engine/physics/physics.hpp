@@ -162,6 +162,8 @@ class PhysicsWorld {
     // list order, and returns how many there are.
     template <class Outside>
     std::size_t Gather(Outside outside) const;
+    // Whether a is drawn in front of b (the order of OverlapPointAll).
+    bool InFront(const Collider2D* a, const Collider2D* b) const;
 
     std::vector<Collider2D*> colliders_;
     PackedBounds bounds_;

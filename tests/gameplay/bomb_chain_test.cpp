@@ -12,6 +12,7 @@
 
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/data/registry.hpp"
 #include "engine/log/log.hpp"
 #include "engine/sequence/scheduler.hpp"
 #include "gameplay/baloon.hpp"
@@ -50,7 +51,19 @@ struct Field {
 struct Change {
     const char* name;
     std::function<void(testing_support::GameWorld&, Field&)> apply;
+    // The log line of the touch it comes at: counted from the start, or, when negative, back from
+    // the last line of the touch left alone (a line of its last blast, among repeat pops).
+    int at = 3;
 };
+
+// A pool element turned idle by data, as a scene's script may do it.
+void WriteIdle(GameObject& element) {
+    struct NoRefs : engine::RefResolver {
+        GameObject* Resolve(const std::string&) const override { return nullptr; }
+    };
+    const auto* type = engine::Registry::Global().Find("BaloonParticle");
+    type->field("active")->load(*element.GetComponent<game::BaloonParticle>(), false, NoRefs{});
+}
 
 std::string Place(const GameObject& o, const std::map<const GameObject*, std::size_t>& names) {
     const auto found = names.find(&o);
@@ -205,14 +218,24 @@ TEST(BombChain, LaterBombsOfATouchDoWhatListingTheFieldAfreshForEachDoes) {
          [](auto&, Field& f) { f.nearBomb->GetComponent<Baloon>()->baloonType = game::kPlain; }},
         {"a plain balloon within reach turns bomb",
          [](auto&, Field& f) { f.near->GetComponent<Baloon>()->baloonType = game::kBomb; }},
+        // Between the repeat pops of the last blast, what decides whether a repeat only scores.
+        {"a burst turns idle in the last blast",
+         [](auto&, Field& f) { WriteIdle(*f.m.baloonParticlesPool[5].get()); }, -4},
+        {"a points text turns idle in the last blast",
+         [](auto&, Field& f) { WriteIdle(*f.m.addPointsAnimationsPool[7].get()); }, -4},
+        {"double points start in the last blast", [](auto&, Field& f) { f.m.pointsMultiplier = 2; },
+         -4},
     };
     // A field small enough to be looked at place by place, and one sorted into cells.
     for (const std::size_t count : {std::size_t{120}, std::size_t{400}}) {
+        const auto lines = static_cast<int>(Touch(count, changes[0], 0, true).log.size());
         for (const auto& change : changes) {
             SCOPED_TRACE(std::to_string(count) + " things, " + change.name);
-            const auto followed = Touch(count, change, 3, true);
-            const auto listed = Touch(count, change, 3, false);
-            ASSERT_GT(listed.log.size(), 3u) << "the change must fall inside the touch";
+            const int at = change.at < 0 ? lines + change.at : change.at;
+            const auto followed = Touch(count, change, at, true);
+            const auto listed = Touch(count, change, at, false);
+            ASSERT_GT(listed.log.size(), static_cast<std::size_t>(at))
+                << "the change must fall inside the touch";
             EXPECT_EQ(followed.points, listed.points);
             EXPECT_EQ(followed.log, listed.log);
             EXPECT_EQ(followed.sounds, listed.sounds);

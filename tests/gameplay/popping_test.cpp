@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "engine/anim/animator.hpp"
@@ -384,6 +385,58 @@ TEST_F(Popping, ABombPopsWhatIsWithinItsReachAndOnlyThat) {
     EXPECT_FALSE(nearRef);
     EXPECT_FALSE(edgeRef);
     EXPECT_TRUE(outRef) << "at exactly 500 a balloon is out of reach";
+}
+
+// The reach's edge, float by float: a balloon or a bomb is within it exactly when the root of its
+// squared distance (in floats) is below 500, whichever way the blast's scans get to that answer.
+TEST_F(Popping, TheReachEndsWhereTheRootOfTheSquaredDistanceReaches500) {
+    const float below = std::nextafter(500.0f, 0.0f);
+    const float above = std::nextafter(500.0f, 1000.0f);
+    struct Case {
+        float x, y;
+        bool within;
+    };
+    const Case cases[] = {
+        {below, 0, true},
+        {500, 0, false},
+        {0, -below, true},
+        {0, -500, false},
+        {-above, 0, false},
+        // Squared distances a hair either side of 250,000, where the root rounds to 500 or not.
+        {353.553375f, 353.553375f, true},
+        {353.553406f, 353.553406f, false},
+        {-353.553375f, 353.553406f, false},  // 250,000 to the last bit
+        {-353.553436f, -353.553406f, false},
+        // A unit in and out, and a hair around either.
+        {499, 0, true},
+        {std::nextafter(499.0f, 1000.0f), 0, true},
+        {0, 501, false},
+        {0, std::nextafter(501.0f, 0.0f), false},
+    };
+    for (const auto& c : cases) {
+        const float dx = c.x, dy = c.y;
+        ASSERT_EQ(std::sqrt(dx * dx + dy * dy) < 500.0f, c.within) << c.x << " " << c.y;
+        for (const int type : {game::kPlain, game::kBomb}) {
+            SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y) +
+                         (type == game::kBomb ? ", a bomb" : ", a balloon"));
+            // Only the two of them on the field: whatever the last case left, or came since, goes.
+            for (auto* holder : {m.baloonsHolder.get(), m.toysHolder.get()}) {
+                for (auto* o = holder->firstChild(); o; o = o->nextSibling())
+                    game.world().Destroy(o);
+            }
+            game.Frames(1);
+            auto& bomb = Place(game::kBomb, 0, 0);
+            auto& thing = Place(type, c.x, c.y);
+            Settle();
+            const auto thingRef = thing.ref();
+            const int before = m.pointsScored;
+            Tap(*bomb.child(0));
+            game.Seconds(0.2);
+            // A bomb in reach goes off with the first one (and scores nothing); a balloon pops.
+            EXPECT_EQ(!thingRef, c.within);
+            EXPECT_EQ(m.pointsScored - before, type == game::kPlain && c.within ? 1 : 0);
+        }
+    }
 }
 
 TEST_F(Popping, BombsInReachJoinTheBlastAndABombOnlyReachedThroughThemSurvives) {

@@ -1,8 +1,10 @@
 // Point queries (what a finger touches) and trigger zones (what leaves the screen).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <random>
@@ -601,6 +603,175 @@ TEST_F(Physics, ASubtreeThatGrewAtTheEndMovesOutWithItsChildren) {
     world.RunFrame(kStep);
     EXPECT_EQ(HitNames(world, {3, 1}), (std::vector<std::string>{}));
     EXPECT_EQ(HitNames(world, {3, 0}), (std::vector<std::string>{"Branch"}));
+}
+
+TEST_F(Physics, TouchesAnywhereHitWhatEveryShapeSaysThroughChangesBetweenThem) {
+    // A field of a few hundred small boxes and circles (from halfway on one far out, one
+    // infinitely far and one not at a number), and seeded frames in which touches come in bursts
+    // with changes between them (shapes made, copied, resized, moved, switched off and on,
+    // destroyed), and once more late in the frame, after its step and before its destroys take
+    // effect. Every touch, wherever it falls (on an edge, on a corner, far outside, at infinity),
+    // hits exactly the shapes that say the point is theirs, front to back; and the list that is not
+    // ordered keeps the world's own order of its colliders.
+    std::mt19937 rng(23);
+    auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    auto number = [&](float low, float high) {
+        return low + (high - low) * static_cast<float>(rng() % 4096) / 4096.0f;
+    };
+    std::vector<GameObject*> objects;
+    std::vector<Collider2D*> shapes;
+    int made = 0;
+    auto shape = [&](GameObject& o) {
+        if (pick(3) == 0) {
+            auto* circle = o.AddComponent<CircleCollider2D>();
+            circle->radius = number(0.1f, 0.8f);
+            shapes.push_back(circle);
+        } else {
+            auto* box = o.AddComponent<BoxCollider2D>();
+            box->size = {number(0.2f, 1.5f), number(0.2f, 1.5f)};
+            box->offset = {number(-0.3f, 0.3f), 0};
+            shapes.push_back(box);
+        }
+    };
+    auto make = [&](Vec3 at) {
+        auto* parent = objects.empty() || pick(4) != 0 ? nullptr : objects[pick(objects.size())];
+        auto* o = world.CreateObject("O" + std::to_string(made++), parent);
+        o->setLocalPosition(at);
+        objects.push_back(o);
+        shape(*o);
+        return o;
+    };
+    auto anywhere = [&] { return Vec3{number(-3, 3), number(-6, 6), 0}; };
+    for (int i = 0; i < 300; ++i)
+        make(anywhere());
+    // What is destroyed goes at the end of the frame; until then it is still hit.
+    std::vector<Collider2D*> dying;
+    std::vector<GameObject*> dyingObjects;
+    auto doom = [&](GameObject* gone) {
+        for (auto* x : objects) {
+            if (x == gone || x->IsChildOf(gone)) dyingObjects.push_back(x);
+        }
+        for (auto* c : shapes) {
+            if (&c->gameObject() == gone || c->gameObject().IsChildOf(gone)) dying.push_back(c);
+        }
+    };
+    const std::vector<std::function<void()>> changes = {
+        [&] { make(anywhere()); },
+        [&] { shape(*objects[pick(objects.size())]); },
+        [&] {
+            // A copy of a synced shape is hit where its original is, at once.
+            auto& o = *objects[pick(objects.size())];
+            auto* copy = world.Instantiate(o, o.parent());
+            std::vector<GameObject*> stack{copy};
+            while (!stack.empty()) {
+                auto* x = stack.back();
+                stack.pop_back();
+                objects.push_back(x);
+                for (const auto& c : x->components()) {
+                    if (auto* collider = engine::ComponentCast<Collider2D>(c.get()))
+                        shapes.push_back(collider);
+                }
+                for (auto* c = x->firstChild(); c; c = c->nextSibling())
+                    stack.push_back(c);
+            }
+        },
+        [&] { objects[pick(objects.size())]->setLocalPosition(anywhere()); },
+        [&] {
+            if (auto* box = objects[pick(objects.size())]->GetComponent<BoxCollider2D>())
+                box->size = {number(0.2f, 3), number(0.2f, 3)};
+        },
+        [&] {
+            auto* c = shapes[pick(shapes.size())];
+            c->enabled = !c->enabled;
+        },
+        [&] {
+            auto& o = *objects[pick(objects.size())];
+            o.SetActive(!o.activeSelf());
+        },
+        [&] {
+            auto* c = shapes[pick(shapes.size())];
+            dying.push_back(c);
+            world.Destroy(c);
+        },
+        [&] {
+            auto* o = objects[pick(objects.size())];
+            if (o->parent() || objects.size() < 250) return;
+            world.Destroy(o);
+            doom(o);
+        },
+    };
+    std::vector<Collider2D*> hits, every;
+    auto touchAll = [&](const std::string& when) {
+        // Every box in the world's order: a point that is not a number is inside every box.
+        world.physics().OverlapPointUnordered({std::nanf(""), std::nanf("")}, every);
+        std::vector<Vec2> points;
+        for (int i = 0; i < 6; ++i)
+            points.push_back({number(-3.5f, 3.5f), number(-6.5f, 6.5f)});
+        for (int i = 0; i < 4; ++i) {
+            const auto b = shapes[pick(shapes.size())]->bounds();
+            points.push_back({b.minX, b.minY});
+            points.push_back({b.maxX, b.maxY});
+            points.push_back({b.minX, b.maxY});
+        }
+        const float inf = std::numeric_limits<float>::infinity();
+        points.push_back({inf, 0});
+        points.push_back({0, -inf});
+        points.push_back({400, -250});
+        points.push_back({-90, 90});
+        for (const Vec2 p : points) {
+            std::vector<Collider2D*> expected;
+            for (auto* c : shapes) {
+                if (c->isActiveAndEnabled() && c->OverlapPoint(p)) expected.push_back(c);
+            }
+            auto& physics = world.physics();
+            std::sort(expected.begin(), expected.end(), [&](Collider2D* a, Collider2D* b) {
+                const int orderA = physics.DrawOrderAt(*a), orderB = physics.DrawOrderAt(*b);
+                return orderA != orderB ? orderA > orderB : a->serial() < b->serial();
+            });
+            const std::string at =
+                " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") " + when;
+            physics.OverlapPointAll(p, hits);
+            ASSERT_EQ(hits, expected) << at;
+            ASSERT_EQ(physics.OverlapPoint(p), expected.empty() ? nullptr : expected.front()) << at;
+            physics.OverlapPointUnordered(p, hits);
+            std::vector<Collider2D*> boxes;
+            for (auto* c : every) {
+                if (c->OverlapPoint(p)) boxes.push_back(c);
+            }
+            std::vector<Collider2D*> boxesHit;
+            for (auto* c : hits) {
+                if (engine::ComponentCast<BoxCollider2D>(c)) boxesHit.push_back(c);
+            }
+            ASSERT_EQ(boxesHit, boxes) << at;
+            std::sort(hits.begin(), hits.end());
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(hits, expected) << at;
+        }
+    };
+    int frame = 0;
+    // Touches late in the frame too, after its step and before its destroys.
+    world.onRender = [&] { touchAll("late in frame " + std::to_string(frame)); };
+    for (; frame < 60; ++frame) {
+        world.RunFrame(kStep);
+        // Destroyed shapes left the world's lists at the end of the frame.
+        for (auto* c : dying)
+            std::erase(shapes, c);
+        dying.clear();
+        for (auto* o : dyingObjects)
+            std::erase(objects, o);
+        dyingObjects.clear();
+        if (frame == 30) {
+            // Halfway, shapes that stretch the field far out, and past any number.
+            make({400, -250, 0});
+            make({std::numeric_limits<float>::infinity(), 0, 0});
+            make({0, std::nanf(""), 0});
+        }
+        for (int burst = 0; burst < 4; ++burst) {
+            touchAll("in frame " + std::to_string(frame) + ", burst " + std::to_string(burst));
+            for (std::size_t k = 0, n = pick(3); k < n; ++k)
+                changes[pick(changes.size())]();
+        }
+    }
 }
 
 TEST_F(Physics, TriggerEnterFiresOnceOnEntryForBothSides) {
