@@ -159,8 +159,13 @@ class LevelManager : public engine::Component {
                pooledElements_[pool].size() == elements.size();
     }
     // Whether the last walk of the pool found every element busy, and nothing has changed since.
+    // The walk left as many elements known as the pool had, so the size read here stands for
+    // both: a refusal reads the scan's line and the two counters alone.
     bool SeenFull(Pool pool, const std::vector<engine::ObjectRef>& elements) const {
-        return poolScans_[pool].from == elements.size() && Unchanged(pool, elements);
+        const auto& scan = poolScans_[pool];
+        return scan.from == elements.size() && scan.seenBy == this &&
+               scan.idleTurns == BaloonParticle::idleTurns() &&
+               scan.fieldWrites == engine::FieldInfo::writes();
     }
     void Request(Pool pool, const std::vector<engine::ObjectRef>& elements,
                  const engine::Vec3& position, int points) {

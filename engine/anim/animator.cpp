@@ -4,6 +4,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/log/log.hpp"
+#include "engine/sequence/same_text.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace engine {
@@ -71,7 +72,7 @@ void Animator::FindFaded(const Target& bound, const GameObject& target) {
 
 const AnimationClips::Clip* Animator::BoundClip(std::string_view name) const {
     if (!bound_) return nullptr;
-    if (lastClip_ && lastClipSet_ == clips.serial() && lastClip_->first == name)
+    if (lastClip_ && lastClipSet_ == clips.serial() && SameName(lastClip_->first, name))
         return &lastClip_->second;
     const auto* found = clips.FindEntry(name);
     if (!found) return nullptr;
@@ -177,7 +178,7 @@ void Animator::Play(std::string_view stateName, int /*layer*/, float time) {
         Log::Line("Animator on " + gameObject().name() + " has no state " + std::string(stateName));
         return;
     }
-    if (state != stateName) state = stateName;
+    if (!SameName(state, stateName)) state = stateName;
     normalizedTime = time;
     playing = true;
     KeepTracksBound();
@@ -215,7 +216,8 @@ void Animator::ResetTrigger(const std::string& name) {
 }
 
 bool Animator::HasState(std::string_view stateName) const {
-    return std::find(states.begin(), states.end(), stateName) != states.end();
+    return std::any_of(states.begin(), states.end(),
+                       [stateName](const std::string& s) { return SameName(s, stateName); });
 }
 
 bool Animator::AtRest() const {

@@ -1,12 +1,12 @@
 #include "engine/sequence/scheduler.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 
 #include "engine/core/world.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/log/log.hpp"
+#include "engine/sequence/same_text.hpp"
 
 namespace engine {
 
@@ -103,59 +103,15 @@ void Scheduler::StartDestroyAfter(Component& owner, std::string_view name, const
 }
 
 Scheduler::Opening Scheduler::Open(Component& owner, std::string_view name) {
-    if (!MayStart(owner, name)) return {nullptr, 0};
+    if (!MayStart(owner, name)) return {nullptr, 0, nullptr};
     owner.gameObject().hadSequences_ = true;
     // Running from here on, as a coroutine is through its first resume: the index stays valid
     // because nothing is erased while the depth is raised.
     entries_.push_back({{}, &owner, owner.gameObject().ref(), {}, nullptr, Intern(name)});
     entries_.back().running = true;
     ++depth_;
-    return {this, entries_.size() - 1};
+    return {this, entries_.size() - 1, &owner.gameObject().world().time()};
 }
-
-void Scheduler::SetWait(std::size_t index, float seconds, AfterWait then) {
-    auto& entry = entries_[index];
-    const auto& time = entry.owner->gameObject().world().time();
-    entry.then = then;
-    entry.kind = WaitKind::ScaledSeconds;
-    entry.until = time.time() + static_cast<double>(seconds);
-    entry.sinceFrame = time.frameCount();
-}
-
-void Scheduler::Close(std::size_t index, bool waits) {
-    auto& entry = entries_[index];
-    entry.running = false;
-    if (entry.dead || !waits) entry.dead = sweepNeeded_ = true;
-    --depth_;
-    Sweep();
-}
-
-namespace {
-
-// Whether two texts of `size` bytes are the same, a word at a time: sequence names are short, and a
-// call out to memcmp costs more than the comparison itself.
-bool SameText(const char* a, const char* b, std::size_t size) {
-    if (size < sizeof(std::uint64_t)) {
-        for (std::size_t i = 0; i < size; ++i) {
-            if (a[i] != b[i]) return false;
-        }
-        return true;
-    }
-    auto word = [](const char* p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    };
-    for (std::size_t i = 0; i + sizeof(std::uint64_t) < size; i += sizeof(std::uint64_t)) {
-        if (word(a + i) != word(b + i)) return false;
-    }
-    // The last word ends at the last byte, overlapping the one before it where the size is no
-    // multiple of eight.
-    const std::size_t last = size - sizeof(std::uint64_t);
-    return word(a + last) == word(b + last);
-}
-
-}  // namespace
 
 inline const std::string* Scheduler::Intern(std::string_view name) {
     // Names are nearly always literals: the same text at the same address, which picks a slot

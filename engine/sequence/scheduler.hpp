@@ -61,15 +61,21 @@ class Scheduler {
         explicit operator bool() const { return scheduler_ != nullptr; }
         // The sequence waits `seconds` of game time, as WaitForSeconds does, then calls `then`.
         void WaitThen(float seconds, AfterWait then) {
-            scheduler_->SetWait(index_, seconds, then);
+            auto& entry = scheduler_->entries_[index_];
+            entry.then = then;
+            entry.kind = WaitKind::ScaledSeconds;
+            entry.until = clock_->time() + static_cast<double>(seconds);
+            entry.sinceFrame = clock_->frameCount();
             waits_ = true;
         }
 
       private:
         friend class Scheduler;
-        Opening(Scheduler* scheduler, std::size_t index) : scheduler_(scheduler), index_(index) {}
+        Opening(Scheduler* scheduler, std::size_t index, const Time* clock)
+            : scheduler_(scheduler), index_(index), clock_(clock) {}
         Scheduler* scheduler_;
         std::size_t index_;
+        const Time* clock_;  // the owner's world's, which its waits read
         bool waits_ = false;
     };
     Opening Open(Component& owner, std::string_view name);
@@ -133,9 +139,14 @@ class Scheduler {
     const std::string* InternAgain(std::string_view name, RecentName& recent);
 
     [[gnu::cold]] static bool RefuseStart(std::string_view name);
-    // An opening's wait, and its end: what a coroutine's first resume does after its steps ran.
-    void SetWait(std::size_t index, float seconds, AfterWait then);
-    void Close(std::size_t index, bool waits);
+    // An opening's end: what a coroutine's first resume does once its first steps have run.
+    void Close(std::size_t index, bool waits) {
+        auto& entry = entries_[index];
+        entry.running = false;
+        if (entry.dead || !waits) entry.dead = sweepNeeded_ = true;
+        --depth_;
+        if (depth_ == 0 && sweepNeeded_) Sweep();
+    }
     void Resume(std::size_t index);
     bool Due(const Entry& entry, const Time& time, bool endOfFrame) const;
     void Sweep();

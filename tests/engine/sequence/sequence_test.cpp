@@ -12,6 +12,7 @@
 #include "engine/data/engine_types.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/log/log.hpp"
+#include "engine/sequence/same_text.hpp"
 #include "engine/sequence/sequence.hpp"
 
 namespace {
@@ -358,6 +359,30 @@ TEST_F(Sequences, ASequenceMayStartItsNextRoundUnderItsOwnName) {
     Frames(8);
     EXPECT_EQ(spawned, 4) << "stopping the name reaches the newest round";
     EXPECT_EQ(world.scheduler().runningCount(), 0u);
+}
+
+// Names are compared a few words at a time, the words overlapping at the end: every length up to
+// well past three words, with one letter changed at every place (or the texts the same), must
+// answer what comparing letter by letter does. The texts lie at the end of their buffers, so a
+// read past either end would show under the sanitizer.
+TEST(SameText, AnswersWhatALetterByLetterComparisonDoesAtEveryLengthAndPlace) {
+    for (std::size_t size = 0; size <= 40; ++size) {
+        for (std::size_t changed = 0; changed <= size; ++changed) {  // size: none changed
+            std::vector<char> a(size), b(size);
+            for (std::size_t i = 0; i < size; ++i)
+                a[i] = b[i] = static_cast<char>('a' + i % 26);
+            if (changed < size) b[changed] = 'X';
+            const bool same = changed == size;
+            EXPECT_EQ(engine::SameText(a.data(), b.data(), size), same)
+                << "size " << size << ", letter " << changed;
+            EXPECT_EQ(engine::SameName({a.data(), size}, {b.data(), size}), same);
+        }
+        if (size > 0) {
+            const std::string text(size, 'n');
+            EXPECT_FALSE(engine::SameName(text, std::string_view(text).substr(1)))
+                << "a shorter text, size " << size;
+        }
+    }
 }
 
 TEST_F(Sequences, ANameIsItsTextWhereverTheTextIsKept) {
