@@ -479,6 +479,10 @@ void FingerPower::ListField(GameObject& baloons, GameObject& toys) {
     // Every balloon and toy once, in holder and sibling order, with its place.
     blastCandidates_.clear();
     blastPlaces_.clear();
+    // Grown once to the field's size instead of doubling through it in a fresh handler.
+    const auto things = static_cast<std::size_t>(baloons.childCount() + toys.childCount());
+    blastCandidates_.reserve(things);
+    blastPlaces_.reserve(things);
     for (auto* holder : {&baloons, &toys}) {
         for (auto* t = holder->firstChild(); t; t = t->nextSibling()) {
             const auto& p = t->localPosition();
@@ -675,6 +679,10 @@ bool FingerPower::PopAgain(BlastCandidate& c, Baloon& baloon, LevelManager& m, G
         m.ScorePoint(3);
         m.PlayAddPointOnPosition(x.localPosition(), 3);
     }
+    // Whoever hears the log line may have switched the handler off meanwhile: the removal is
+    // then asked for, and says so, as PopReached would.
+    if (!gameObject().activeInHierarchy() || destroyed())
+        DelayedRemoval(hanging ? x.firstChild() : &x);
     return true;
 }
 

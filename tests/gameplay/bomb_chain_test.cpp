@@ -225,6 +225,9 @@ TEST(BombChain, LaterBombsOfATouchDoWhatListingTheFieldAfreshForEachDoes) {
          [](auto&, Field& f) { WriteIdle(*f.m.addPointsAnimationsPool[7].get()); }, -4},
         {"double points start in the last blast", [](auto&, Field& f) { f.m.pointsMultiplier = 2; },
          -4},
+        {"the handler is switched off in the last blast",
+         [](testing_support::GameWorld& game, Field&) { game.At("Main Camera").SetActive(false); },
+         -4},
     };
     // A field small enough to be looked at place by place, and one sorted into cells.
     for (const std::size_t count : {std::size_t{120}, std::size_t{400}}) {
