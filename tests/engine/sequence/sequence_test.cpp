@@ -573,6 +573,18 @@ class NotesItsDestroy : public engine::Component {
     void OnDestroy() override { Note("destroyed " + gameObject().name()); }
 };
 
+// Stops the game clock now; from its next step on, `other` starts it again after a second of
+// real time.
+void StopTheClockForARealSecond(engine::World& world, Runner& other) {
+    world.time().setTimeScale(0);
+    other.next = [&world](Runner& o) {
+        o.StartCoroutine("Resume clock", [](engine::World* w) -> Sequence {
+            co_await engine::WaitForSecondsRealtime(1);
+            w->time().setTimeScale(1);
+        }(&world));
+    };
+}
+
 TEST(DestroyAfter, DoesWhatTheSequenceItStandsForDoes) {
     RegisterTestTypes();
     using Start = std::function<void(Runner&, const std::string&, engine::GameObject&, float)>;
@@ -605,15 +617,9 @@ TEST(DestroyAfter, DoesWhatTheSequenceItStandsForDoes) {
                  start(s.runner, "Remove", *s.targets[i], delays[i]);
          }},
         {"the stopped clock holds them; the real clock does not count",
-         [later](Stage& s, const Start& start) {
+         [](Stage& s, const Start& start) {
              start(s.runner, "Remove", *s.targets[0], 0.5f);
-             s.world.time().setTimeScale(0);
-             later(s.other, [&s](Runner& o) {
-                 o.StartCoroutine("Resume clock", [](engine::World* w) -> Sequence {
-                     co_await engine::WaitForSecondsRealtime(1);
-                     w->time().setTimeScale(1);
-                 }(&s.world));
-             });
+             StopTheClockForARealSecond(s.world, s.other);
          }},
         {"stopping the name, or every sequence of the owner, keeps the target",
          [later](Stage& s, const Start& start) {
@@ -765,15 +771,9 @@ TEST(ShortSequences, AnOpeningDoesWhatTheCoroutineItStandsForDoes) {
              });
          }},
         {"the stopped clock holds it; the real clock does not count",
-         [later](Stage& s, const Start& start) {
+         [](Stage& s, const Start& start) {
              start(s.runner, "Text", 0.5f, kWait);
-             s.world.time().setTimeScale(0);
-             later(s.other, [&s](Runner& o) {
-                 o.StartCoroutine("Resume clock", [](engine::World* w) -> Sequence {
-                     co_await engine::WaitForSecondsRealtime(1);
-                     w->time().setTimeScale(1);
-                 }(&s.world));
-             });
+             StopTheClockForARealSecond(s.world, s.other);
          }},
     };
     for (const auto& c : cases) {
