@@ -122,6 +122,17 @@ void BM_TenFingersOverAField(benchmark::State& state) {
     state.counters["points"] = benchmark::Counter(popped, benchmark::Counter::kAvgIterations);
 }
 
+// `count` balloons and falling toys over the field, a tenth of them bombs, and one more bomb in
+// the middle, which is given back.
+engine::GameObject& PlaceMixedField(GameWorld& game, int count) {
+    auto& random = game.world().random();
+    for (int i = 0; i < count; ++i) {
+        const int type = i % 10 == 0 ? game::kBomb : (i % 3 == 0 ? game::kToy : game::kPlain);
+        Place(game, type, random.Range(-520.0f, 520.0f), random.Range(-900.0f, 900.0f));
+    }
+    return Place(game, game::kBomb, 0, 0);
+}
+
 // A bomb popped in the middle of `range(0)` balloons and falling toys, a tenth of them bombs.
 void BM_BombBlast(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
@@ -129,14 +140,29 @@ void BM_BombBlast(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto game = QuietLevel();
-        auto& random = game->world().random();
-        for (int i = 0; i < count; ++i) {
-            const int type = i % 10 == 0 ? game::kBomb : (i % 3 == 0 ? game::kToy : game::kPlain);
-            Place(*game, type, random.Range(-520.0f, 520.0f), random.Range(-900.0f, 900.0f));
-        }
-        auto& bomb = Place(*game, game::kBomb, 0, 0);
+        auto& bomb = PlaceMixedField(*game, count);
         Settle(*game);
         TouchAll(*game, {ScreenOf(*bomb.child(0))});
+        state.ResumeTiming();
+        CountedFrame(*game, allocations);
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+    state.counters["things"] = count;
+    state.counters["allocs"] = PerFrame(allocations);
+}
+
+// The bomb's field for a frame in which nothing is touched: what the pop frames cost besides
+// their pops (the step of every balloon, the physics walk, the late steps), measured the same way.
+void BM_UntouchedField(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    double allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto game = QuietLevel();
+        PlaceMixedField(*game, count);
+        Settle(*game);
         state.ResumeTiming();
         CountedFrame(*game, allocations);
         state.PauseTiming();
@@ -157,6 +183,7 @@ void BM_BombBlast(benchmark::State& state) {
 POPPING_BENCHMARK(BM_TenFingersOverAStack);
 POPPING_BENCHMARK(BM_TenFingersOverAField);
 POPPING_BENCHMARK(BM_BombBlast);
+BENCHMARK(BM_UntouchedField)->Arg(200)->Iterations(200)->Unit(benchmark::kMicrosecond);
 // The chain that grows with what it reaches: 4,000 things, 400 of them bombs.
 BENCHMARK(BM_BombBlast)->Arg(4000)->Iterations(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
