@@ -573,6 +573,19 @@ class NotesItsDestroy : public engine::Component {
     void OnDestroy() override { Note("destroyed " + gameObject().name()); }
 };
 
+// Everything noted while `play` runs in a fresh world with two owners, "Runner" and "Other" (its
+// log lines too), and what is still running at the end.
+Lines NotedWithTwoOwners(const std::function<void(engine::World&, Runner&, Runner&)>& play) {
+    Events().clear();
+    engine::World world;
+    world.log().sink = [](const std::string& line) { Note("log " + line); };
+    auto& runner = *world.CreateObject("Runner")->AddComponent<Runner>();
+    auto& other = *world.CreateObject("Other")->AddComponent<Runner>();
+    play(world, runner, other);
+    Note("left " + std::to_string(world.scheduler().runningCount()));
+    return Events();
+}
+
 // Stops the game clock now; from its next step on, `other` starts it again after a second of
 // real time.
 void StopTheClockForARealSecond(engine::World& world, Runner& other) {
@@ -656,22 +669,18 @@ TEST(DestroyAfter, DoesWhatTheSequenceItStandsForDoes) {
         std::array<Lines, 2> seen;
         std::size_t form = 0;
         for (const Start* start : {&asSequence, &asEntry}) {
-            Events().clear();
-            engine::World world;
-            world.log().sink = [](const std::string& line) { Note("log " + line); };
-            auto& runner = *world.CreateObject("Runner")->AddComponent<Runner>();
-            auto& other = *world.CreateObject("Other")->AddComponent<Runner>();
-            Stage stage{world, runner, other, {}};
-            for (int i = 0; i < 6; ++i) {
-                auto* target = world.CreateObject("Target " + std::to_string(i));
-                target->AddComponent<NotesItsDestroy>();
-                stage.targets.push_back(target);
-            }
-            runner.next = [&](Runner&) { c.script(stage, *start); };
-            for (int frame = 0; frame < 24; ++frame)
-                world.RunFrame(0.125);
-            Note("left " + std::to_string(world.scheduler().runningCount()));
-            seen[form++] = Events();
+            seen[form++] =
+                NotedWithTwoOwners([&](engine::World& world, Runner& runner, Runner& other) {
+                    Stage stage{world, runner, other, {}};
+                    for (int i = 0; i < 6; ++i) {
+                        auto* target = world.CreateObject("Target " + std::to_string(i));
+                        target->AddComponent<NotesItsDestroy>();
+                        stage.targets.push_back(target);
+                    }
+                    runner.next = [&](Runner&) { c.script(stage, *start); };
+                    for (int frame = 0; frame < 24; ++frame)
+                        world.RunFrame(0.125);
+                });
         }
         EXPECT_EQ(seen[1], seen[0]) << c.what;
         EXPECT_GT(seen[0].size(), 1u) << c.what << ": the script noted something";
@@ -780,20 +789,16 @@ TEST(ShortSequences, AnOpeningDoesWhatTheCoroutineItStandsForDoes) {
         std::array<Lines, 2> seen;
         std::size_t form = 0;
         for (const Start* start : {&asCoroutine, &asOpening}) {
-            Events().clear();
-            engine::World world;
-            world.log().sink = [](const std::string& line) { Note("log " + line); };
-            auto& runner = *world.CreateObject("Runner")->AddComponent<Runner>();
-            auto& other = *world.CreateObject("Other")->AddComponent<Runner>();
-            Stage stage{world, runner, other};
-            // From the third frame, so that a wait's frame count is not the clock's first.
-            world.RunFrame(0.125);
-            world.RunFrame(0.125);
-            runner.next = [&](Runner&) { c.script(stage, *start); };
-            for (int frame = 0; frame < 24; ++frame)
-                world.RunFrame(0.125);
-            Note("left " + std::to_string(world.scheduler().runningCount()));
-            seen[form++] = Events();
+            seen[form++] =
+                NotedWithTwoOwners([&](engine::World& world, Runner& runner, Runner& other) {
+                    Stage stage{world, runner, other};
+                    // From the third frame, so that a wait's frame count is not the clock's first.
+                    world.RunFrame(0.125);
+                    world.RunFrame(0.125);
+                    runner.next = [&](Runner&) { c.script(stage, *start); };
+                    for (int frame = 0; frame < 24; ++frame)
+                        world.RunFrame(0.125);
+                });
         }
         EXPECT_EQ(seen[1], seen[0]) << c.what;
         EXPECT_GT(seen[0].size(), 2u) << c.what << ": the script noted something";
