@@ -151,21 +151,21 @@ class LevelManager : public engine::Component {
                : pool == kAddTimePool   ? addTimeAnimationsPool
                                         : loseTimeAnimationsPool;
     }
+    // Whether no element turned idle and no data was written since this controller's last walk.
+    bool StillAsWalked(const PoolScan& scan) const {
+        return scan.seenBy == this && scan.idleTurns == BaloonParticle::idleTurns() &&
+               scan.fieldWrites == engine::FieldInfo::writes();
+    }
     // Whether the pool's elements and their busy flags are as the last walk left them.
     bool Unchanged(Pool pool, const std::vector<engine::ObjectRef>& elements) const {
-        const auto& scan = poolScans_[pool];
-        return scan.seenBy == this && scan.idleTurns == BaloonParticle::idleTurns() &&
-               scan.fieldWrites == engine::FieldInfo::writes() &&
-               pooledElements_[pool].size() == elements.size();
+        return StillAsWalked(poolScans_[pool]) && pooledElements_[pool].size() == elements.size();
     }
     // Whether the last walk of the pool found every element busy, and nothing has changed since.
     // The walk left as many elements known as the pool had, so the size read here stands for
     // both: a refusal reads the scan's line and the two counters alone.
     bool SeenFull(Pool pool, const std::vector<engine::ObjectRef>& elements) const {
         const auto& scan = poolScans_[pool];
-        return scan.from == elements.size() && scan.seenBy == this &&
-               scan.idleTurns == BaloonParticle::idleTurns() &&
-               scan.fieldWrites == engine::FieldInfo::writes();
+        return scan.from == elements.size() && StillAsWalked(scan);
     }
     void Request(Pool pool, const std::vector<engine::ObjectRef>& elements,
                  const engine::Vec3& position, int points) {
