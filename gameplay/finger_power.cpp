@@ -183,7 +183,7 @@ void FingerPower::ClearAdditionalLists() {
 void FingerPower::DelayedRemoval(GameObject* object) {
     if (!object) return;
     // A handler that is switched off starts nothing and says so, every time it is asked.
-    if (blasted_ && gameObject().activeInHierarchy() && !destroyed()) {
+    if (blasted_ && CanStartRemovals()) {
         rememberedRemoval_ = object;
         if (!removalsThisTouch_.Insert(object->id())) return;
     }
@@ -624,8 +624,7 @@ void FingerPower::BombChain(GameObject& bomb) {
         auto* b = c.baloon ? c.baloon : (c.baloon = BaloonOf(*c.object));
         if (!b) continue;
         if (c.removing && PopAgain(c, *b, *m, toys)) {
-            onlyScores =
-                m->DropsBurstsAndPoints() && gameObject().activeInHierarchy() && !destroyed();
+            onlyScores = m->DropsBurstsAndPoints() && CanStartRemovals();
             continue;
         }
         rememberedRemoval_ = nullptr;
@@ -655,7 +654,7 @@ void FingerPower::ClickOnBaloonWithoutRaycast(GameObject* target) {
 bool FingerPower::PopAgain(BlastCandidate& c, Baloon& baloon, LevelManager& m, GameObject* toys) {
     // The removal is skipped only while the handler can start it: otherwise it is asked for,
     // and says so, every time.
-    if (!gameObject().activeInHierarchy() || destroyed()) return false;
+    if (!CanStartRemovals()) return false;
     auto& x = *c.object;
     if (baloon.baloonType == kPlain) {
         if (c.removing != &x) return false;
@@ -681,8 +680,7 @@ bool FingerPower::PopAgain(BlastCandidate& c, Baloon& baloon, LevelManager& m, G
     }
     // Whoever hears the log line may have switched the handler off meanwhile: the removal is
     // then asked for, and says so, as PopReached would.
-    if (!gameObject().activeInHierarchy() || destroyed())
-        DelayedRemoval(hanging ? x.firstChild() : &x);
+    if (!CanStartRemovals()) DelayedRemoval(hanging ? x.firstChild() : &x);
     return true;
 }
 

@@ -86,6 +86,9 @@ class FingerPower : public engine::Component {
     // The pop of a plain balloon or a toy that an earlier blast of the touch popped already, as
     // PopReached would do it; false, having done nothing, when it is not such a pop.
     bool PopAgain(BlastCandidate& c, Baloon& baloon, LevelManager& m, engine::GameObject* toys);
+    // Whether a removal asked for now would start: a handler that is switched off or destroyed
+    // starts none, and says so each time it is asked.
+    bool CanStartRemovals() const { return gameObject().activeInHierarchy() && !destroyed(); }
 
     std::vector<engine::ObjectRef> listOfBombs;
     std::vector<engine::ObjectRef> listOfHits;
