@@ -367,8 +367,8 @@ std::size_t PhysicsWorld::Gather(Outside outside) const {
     return count;
 }
 
-void PhysicsWorld::OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& hits) const {
-    hits.clear();
+template <class Each>
+void PhysicsWorld::ForEachUnder(Vec2 point, Each each) const {
     // The bounds test of Collider2D::OverlapPoint, on the packed copy; written so that a point
     // with a NaN still reaches the collider's own test.
     const std::size_t count = Gather([point](const Bounds& b) {
@@ -377,8 +377,13 @@ void PhysicsWorld::OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& h
     for (std::size_t k = 0; k < count; ++k) {
         Collider2D* c = colliders_[candidates_[k]];
         // The packed bounds are the collider's own: only the shape's test is left.
-        if (c->synced_ && c->ContainsSynced(point) && Live(*c)) hits.push_back(c);
+        if (c->synced_ && c->ContainsSynced(point) && Live(*c)) each(c);
     }
+}
+
+void PhysicsWorld::OverlapPointUnordered(Vec2 point, std::vector<Collider2D*>& hits) const {
+    hits.clear();
+    ForEachUnder(point, [&hits](Collider2D* c) { hits.push_back(c); });
 }
 
 bool PhysicsWorld::InFront(const Collider2D* a, const Collider2D* b) const {
@@ -405,15 +410,10 @@ std::vector<Collider2D*> PhysicsWorld::OverlapPointAll(Vec2 point) const {
 Collider2D* PhysicsWorld::OverlapPoint(Vec2 point) const {
     // The front one of what OverlapPointAll would list, without a list: a single touch asks the
     // heap for nothing.
-    const std::size_t count = Gather([point](const Bounds& b) {
-        return (point.x < b.minX) | (point.x > b.maxX) | (point.y < b.minY) | (point.y > b.maxY);
-    });
     Collider2D* front = nullptr;
-    for (std::size_t k = 0; k < count; ++k) {
-        Collider2D* c = colliders_[candidates_[k]];
-        if (c->synced_ && c->ContainsSynced(point) && Live(*c) && (!front || InFront(c, front)))
-            front = c;
-    }
+    ForEachUnder(point, [&](Collider2D* c) {
+        if (!front || InFront(c, front)) front = c;
+    });
     return front;
 }
 

@@ -162,6 +162,9 @@ class PhysicsWorld {
     // list order, and returns how many there are.
     template <class Outside>
     std::size_t Gather(Outside outside) const;
+    // Calls `each` with every collider whose shape holds `point`, in list order.
+    template <class Each>
+    void ForEachUnder(Vec2 point, Each each) const;
     // Whether a is drawn in front of b (the order of OverlapPointAll).
     bool InFront(const Collider2D* a, const Collider2D* b) const;
 
