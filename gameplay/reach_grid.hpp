@@ -33,6 +33,9 @@ class ReachGrid {
     // again. Restore before the next Take.
     void Forget(std::uint32_t index);
     bool Add(float x, float y);
+    // Forget(index) and Add(x, y) in one: a thing that moves to the end of the field's order,
+    // mostly without leaving its cell (a toy freed from its balloon stays where it was).
+    bool Move(std::uint32_t index, float x, float y);
     std::size_t size() const { return places_.size(); }
 
     // Appends to `out`, in ascending order, every place still in the grid for which
@@ -49,10 +52,14 @@ class ReachGrid {
     struct Span {
         int first, last;
     };
-    Span Columns(float x) const;
     Span Rows(float y) const;
-    // Whether every point of the cell lies inside the reach of (x, y), with room to spare.
-    bool WhollyInside(int column, int row, float x, float y) const;
+    // The columns of one row of cells as the reach of a point covers them: `touched`, whose
+    // cells may hold a place within it (those its chord over the row's band spans, a cell more on
+    // each side for rounding), and `wholly`, whose every point lies inside it with room to spare.
+    struct RowSpans {
+        Span touched, wholly;
+    };
+    RowSpans ColumnsInRow(int row, float x, float y) const;
     // One set of the cells' lists: the blast's own, or the field's that each blast starts from.
     struct CellLists {
         std::vector<std::uint32_t>& slots;
@@ -114,13 +121,16 @@ void ReachGrid::Take(float x, float y, Within within, std::vector<std::uint32_t>
         highWord = std::max(highWord, word);
     };
     if (totalLive_ == 0) return;
-    const auto columns = Columns(x);
     const auto rows = Rows(y);
-    if (columns.first > columns.last) return;  // a point far off the grid's side
-    const auto firstWord = static_cast<std::size_t>(columns.first) / 64;
-    const auto lastWord = static_cast<std::size_t>(columns.last) / 64;
     for (int row = rows.first; row <= rows.last; ++row) {
         if (rowLive_[static_cast<std::size_t>(row)] == 0) continue;
+        // Only the cells of the row that the reach can touch: the corners of the square around
+        // it hold places that every bomb nearby would test again and again.
+        const auto spans = ColumnsInRow(row, x, y);
+        const auto columns = spans.touched;
+        if (columns.first > columns.last) continue;
+        const auto firstWord = static_cast<std::size_t>(columns.first) / 64;
+        const auto lastWord = static_cast<std::size_t>(columns.last) / 64;
         auto* cellBits = liveCells_.data() + static_cast<std::size_t>(row) * rowWords_;
         for (std::size_t w = firstWord; w <= lastWord; ++w) {
             auto bits = cellBits[w];
@@ -133,7 +143,7 @@ void ReachGrid::Take(float x, float y, Within within, std::vector<std::uint32_t>
                 auto& live = live_[cell];
                 auto* slots = slots_.data() + start_[cell];
                 const std::uint32_t before = live;
-                if (WhollyInside(column, row, x, y)) {
+                if (column >= spans.wholly.first && column <= spans.wholly.last) {
                     for (std::uint32_t s = 0; s < live; ++s)
                         mark(slots[s]);
                     live = 0;
