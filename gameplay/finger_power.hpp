@@ -62,10 +62,12 @@ class FingerPower : public engine::Component {
     // Shared steps.
     void DelayedRemoval(engine::GameObject* object);
     void MoveUnderToys(engine::GameObject& root);
-    static void MoveUnderToys(engine::GameObject& root, engine::GameObject* toys) {
+    void MoveUnderToys(engine::GameObject& root, engine::GameObject* toys) {
         // Already there: the move would change nothing.
-        if (toys && root.parent() != toys) root.SetParent(toys, true);
+        if (toys && root.parent() != toys) MoveToyOver(root, *toys);
     }
+    // The move itself, noting it when it is the blast's own move of a listed thing.
+    void MoveToyOver(engine::GameObject& root, engine::GameObject& toys);
     void ToyStep(engine::GameObject& root, Baloon* baloon);
     void LetToyFall(engine::GameObject& root, engine::GameObject& toy);
     // Spreads a balloon's inner balloons, scores it, frees them shortly and removes its body;
@@ -80,6 +82,20 @@ class FingerPower : public engine::Component {
     // Brings the field listed earlier in this touch up to how it stands now; false when it has
     // changed in a way that only listing it afresh can follow.
     bool FollowField(engine::GameObject& baloons, engine::GameObject& toys);
+    // The same without walking the holders, when their change counts say that nothing but the
+    // blasts' own moves of toys has changed them (HoldersAsNoted); false when a moved thing
+    // cannot join the grid where it stands.
+    bool FollowOwnMoves();
+    // Whether the holders' counts are what the field's listing and the moves noted since leave.
+    bool HoldersAsNoted() const {
+        return listedBaloons_->childChanges() == notedChanges_[0] &&
+               listedToys_->childChanges() == notedChanges_[1];
+    }
+    void NoteHolders() {
+        notedChanges_[0] = listedBaloons_->childChanges();
+        notedChanges_[1] = listedToys_->childChanges();
+        movesNoted_ = true;
+    }
     void PopReached(engine::GameObject& reached, Baloon& baloon, LevelManager& m,
                     engine::GameObject* toys);
     struct BlastCandidate;
@@ -118,6 +134,16 @@ class FingerPower : public engine::Component {
     engine::GameObject* listedBaloons_ = nullptr;
     engine::GameObject* listedToys_ = nullptr;
     std::vector<BlastCandidate> leftForToys_;  // things that left the balloons holder
+    // While `movesNoted_` holds, the holders stand as listed (or as last followed) but for the
+    // things of the balloons holder that the blasts' pops have moved to the toys holder's end,
+    // noted here in the order they went; the holders' change counts are then `notedChanges_`.
+    // Anything else that changes them (a listener of a log line, a sound, a script, a pop that
+    // is not a blast's) leaves the counts elsewhere, and the next blast walks the field.
+    bool movesNoted_ = false;
+    std::uint32_t notedChanges_[2] = {0, 0};
+    std::vector<std::uint32_t> movedToToys_;
+    static constexpr std::uint32_t kNotPopping = ~std::uint32_t{0};
+    std::uint32_t popping_ = kNotPopping;  // the candidate a blast is popping
 
     // Once a bomb has gone off in the touch being handled, the things whose delayed removal the
     // touch has started. The bombs under one finger each reach much the same things, and each pop
