@@ -194,24 +194,6 @@ void FingerPower::MoveUnderToys(GameObject& root) {
     MoveUnderToys(root, Controller()->toysHolder.get());
 }
 
-void FingerPower::MoveToyOver(GameObject& root, GameObject& toys) {
-    if (!movesNoted_) {
-        root.SetParent(&toys, true);
-        return;
-    }
-    // A move noted is the thing being popped leaving the balloons holder for the toys holder's
-    // end, one step on each holder's count and nothing else on either.
-    const bool listed = popping_ < blastBaloonsEnd_ && blastCandidates_[popping_].object == &root &&
-                        root.parent() == listedBaloons_ && &toys == listedToys_ && HoldersAsNoted();
-    root.SetParent(&toys, true);
-    movesNoted_ = listed && toys.lastChild() == &root &&
-                  listedBaloons_->childChanges() == notedChanges_[0] + 1 &&
-                  toys.childChanges() == notedChanges_[1] + 1;
-    if (!movesNoted_) return;
-    NoteHolders();
-    movedToToys_.push_back(popping_);
-}
-
 namespace {
 
 constexpr std::string_view kFalling = "FallingObjectActive";
@@ -512,9 +494,10 @@ void FingerPower::ListField(GameObject& baloons, GameObject& toys) {
     reach_.Build(std::move(blastPlaces_), kBlastRadius);  // hands back its last storage
     listedBaloons_ = &baloons;
     listedToys_ = &toys;
-    movedToToys_.clear();
     NoteHolders();
-    // Each thing's removal and toy step is remembered once at most: no growing in mid-blast.
+    // Each thing's removal and toy step is remembered once at most, and each moves once at most
+    // to the toys holder: no growing in mid-blast.
+    if (movedToToys_.size() < blastCandidates_.size()) movedToToys_.resize(blastCandidates_.size());
     removalsThisTouch_.Reserve(blastCandidates_.size());
     toyStepsThisTouch_.Reserve(blastCandidates_.size());
 }
@@ -567,15 +550,23 @@ bool FingerPower::FollowField(GameObject& baloons, GameObject& toys) {
         }
     }
     reach_.Restore();
-    movedToToys_.clear();
     NoteHolders();
     return true;
 }
 
 bool FingerPower::FollowOwnMoves() {
+    // The counts say that as many things left the balloons holder and joined the toys holder's
+    // end as there are moves noted, and nothing else: the things there must be those noted, in
+    // the order noted, each one listed in the balloons holder.
+    const auto* t = listedToys_->lastChild();
+    for (std::size_t k = movesToToys_; k-- > 0; t = t->previousSibling()) {
+        const auto i = movedToToys_[k];
+        if (i >= blastBaloonsEnd_ || !t || blastCandidates_[i].object != t) return false;
+    }
     // What FollowField finds: each moved thing gone from its place and come last, in the order
     // it joined the toys holder, keeping what was found of it.
-    for (const auto i : movedToToys_) {
+    for (std::size_t k = 0; k < movesToToys_; ++k) {
+        const auto i = movedToToys_[k];
         auto& c = blastCandidates_[i];
         const auto& p = c.object->localPosition();
         BlastCandidate joined{c.object, c.baloon, p.x, p.y, c.removing};
@@ -583,8 +574,8 @@ bool FingerPower::FollowOwnMoves() {
         if (!reach_.Move(i, p.x, p.y)) return false;
         blastCandidates_.push_back(joined);
     }
-    movedToToys_.clear();
     reach_.Restore();
+    NoteHolders();
     return true;
 }
 
@@ -674,13 +665,11 @@ void FingerPower::BombChain(GameObject& bomb) {
         if (!b) continue;
         popping_ = i;
         if (c.removing && PopAgain(c, *b, *m, toys)) {
-            popping_ = kNotPopping;
             onlyScores = m->DropsBurstsAndPoints() && CanStartRemovals();
             continue;
         }
         rememberedRemoval_ = nullptr;
         PopReached(*c.object, *b, *m, toys);
-        popping_ = kNotPopping;
         if (blasted_) c.removing = rememberedRemoval_;
     }
     if (scored > 0) m->ScorePoint(scored);

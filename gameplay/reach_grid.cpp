@@ -33,10 +33,13 @@ void ReachGrid::Build(std::vector<Place>&& places, float reach) {
     lookAtEvery_ = places_.size() <= kLookAtEveryUpTo;
     if (lookAtEvery_) {
         fieldPresent_.resize(places_.size());
-        for (std::size_t i = 0; i < places_.size(); ++i)
+        present_.clear();
+        present_.reserve(places_.size());
+        for (std::uint32_t i = 0; i < places_.size(); ++i) {
             fieldPresent_[i] = places_[i].present ? 1 : 0;
-        fieldTotal_ = totalLive_ = static_cast<std::size_t>(std::count_if(
-            places_.begin(), places_.end(), [](const Place& p) { return p.present; }));
+            if (places_[i].present) present_.push_back(i);
+        }
+        fieldTotal_ = totalLive_ = present_.size();
         return;
     }
     float maxX = std::numeric_limits<float>::lowest();
@@ -98,6 +101,7 @@ void ReachGrid::Build(std::vector<Place>&& places, float reach) {
         slots_[start_[cell] + live_[cell]++] = i;
     }
     marks_.assign((places_.size() + 63) / 64, 0);
+    left_.assign(marks_.size(), 0);
     rowWords_ = (static_cast<std::size_t>(columns_) + 63) / 64;
     liveCells_.assign(static_cast<std::size_t>(rows_) * rowWords_, 0);
     for (std::size_t c = 0; c < cells; ++c) {
@@ -116,11 +120,15 @@ void ReachGrid::Build(std::vector<Place>&& places, float reach) {
 void ReachGrid::Restore() {
     totalLive_ = fieldTotal_;
     if (lookAtEvery_) {
-        for (std::size_t i = 0; i < places_.size(); ++i)
+        present_.clear();
+        for (std::uint32_t i = 0; i < places_.size(); ++i) {
             places_[i].present = fieldPresent_[i] != 0;
+            if (places_[i].present) present_.push_back(i);
+        }
         return;
     }
     // The same sizes every time: copies without the heap.
+    std::fill(left_.begin(), left_.end(), 0);
     slots_ = fieldSlots_;
     live_ = fieldLive_;
     rowLive_ = fieldRowLive_;
@@ -152,8 +160,9 @@ void ReachGrid::Leave(std::uint32_t index) {
         places_[index].present = false;
         return;
     }
-    if (cellOf_[index] == kNoCell) return;
-    TakeOut(index, {slots_, live_, rowLive_, liveCells_, totalLive_});
+    // Marked rather than taken out of its cell's list: a Take that reaches it takes it as any
+    // other and leaves it out of what it hands out. A chain's bombs each leave a hundred or so.
+    left_[index / 64] |= std::uint64_t{1} << (index % 64);
 }
 
 void ReachGrid::Forget(std::uint32_t index) {
@@ -171,6 +180,7 @@ void ReachGrid::Forget(std::uint32_t index) {
 bool ReachGrid::Add(float x, float y) {
     if (places_.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
     if (lookAtEvery_) {
+        present_.push_back(static_cast<std::uint32_t>(places_.size()));
         places_.push_back({x, y, true});
         fieldPresent_.push_back(1);
         ++fieldTotal_;
@@ -196,7 +206,10 @@ bool ReachGrid::Add(float x, float y) {
     ++fieldTotal_;
     places_.push_back({x, y, true});
     cellOf_.push_back(cell);
-    if (marks_.size() * 64 < places_.size()) marks_.push_back(0);
+    if (marks_.size() * 64 < places_.size()) {
+        marks_.push_back(0);
+        left_.push_back(0);
+    }
     return true;
 }
 
@@ -225,7 +238,10 @@ bool ReachGrid::Move(std::uint32_t index, float x, float y) {
         cellOf_[index] = kNoCell;
         places_.push_back({x, y, true});
         cellOf_.push_back(cell);
-        if (marks_.size() * 64 < places_.size()) marks_.push_back(0);
+        if (marks_.size() * 64 < places_.size()) {
+            marks_.push_back(0);
+            left_.push_back(0);
+        }
         return true;
     }
     cellOf_[index] = kNoCell;  // as Forget leaves a place that was not in the field's lists

@@ -86,9 +86,11 @@ class ReachGrid {
     std::size_t totalLive_ = 0;
     std::vector<std::uint32_t> cellOf_;  // each present place's cell, kNoCell for the others
     std::vector<std::uint64_t> marks_;   // one bit a place, set while a Take gathers
+    std::vector<std::uint64_t> left_;    // one bit a place, set by Leave until Restore
     std::vector<std::uint32_t> slots_;   // place indices, cell by cell
     std::vector<Place> places_;
-    bool lookAtEvery_ = false;  // a small field: places leave by their `present` flag
+    bool lookAtEvery_ = false;            // a small field: places leave by their `present` flag
+    std::vector<std::uint32_t> present_;  // of a small field, the places that may be present
     // What Restore puts back: the cells' lists as the field stands (or, for a small field, which
     // places are in it).
     std::vector<std::uint32_t> fieldSlots_, fieldLive_, fieldRowLive_;
@@ -101,13 +103,23 @@ template <class Within>
 void ReachGrid::Take(float x, float y, Within within, std::vector<std::uint32_t>& out) {
     if (lookAtEvery_) {
         if (totalLive_ == 0) return;
-        for (std::uint32_t i = 0; i < places_.size(); ++i) {
-            auto& p = places_[i];
-            if (!p.present || !within(p.x, p.y, x, y)) continue;
+        // Only the places still in the field, which each Take thins out in order.
+        auto* places = places_.data();
+        auto* live = present_.data();
+        std::size_t kept = 0;
+        for (std::size_t k = 0, n = present_.size(); k < n; ++k) {
+            const auto i = live[k];
+            auto& p = places[i];
+            if (!p.present) continue;  // left
+            if (!within(p.x, p.y, x, y)) {
+                live[kept++] = i;
+                continue;
+            }
             p.present = false;
             --totalLive_;
             out.push_back(i);
         }
+        present_.resize(kept);
         return;
     }
     // What is taken is marked by index and read off the marks in order: no sort of what a blast
@@ -165,7 +177,7 @@ void ReachGrid::Take(float x, float y, Within within, std::vector<std::uint32_t>
         }
     }
     for (std::size_t word = lowWord; word <= highWord && word < marks_.size(); ++word) {
-        for (auto bits = marks_[word]; bits != 0; bits &= bits - 1)
+        for (auto bits = marks_[word] & ~left_[word]; bits != 0; bits &= bits - 1)
             out.push_back(static_cast<std::uint32_t>(
                 word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
         marks_[word] = 0;
