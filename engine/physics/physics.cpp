@@ -153,14 +153,24 @@ void FetchCollider(const void* collider) {
     __builtin_prefetch(bytes + 64, 1);
 }
 
-// The first active one from `object` on among the children that carry colliders.
-const GameObject* FirstActive(const GameObject* object) {
+}  // namespace
+
+const GameObject* PhysicsWorld::FirstActive(const GameObject* object) {
     while (object && !object->activeInHierarchy())
-        object = object->nextColliderSibling();
+        [[unlikely]] {
+            Skip(object);
+            object = object->nextColliderSibling();
+        }
     return object;
 }
 
-}  // namespace
+void PhysicsWorld::Skip(const GameObject* object) {
+    skipped_.push_back(object);
+}
+
+void PhysicsWorld::NoteNewZone(Collider2D* collider) {
+    newZones_.push_back(collider);
+}
 
 template <bool kTrailing>
 void PhysicsWorld::Walk() {
@@ -188,6 +198,7 @@ void PhysicsWorld::Walk() {
     Frame* frames = frames_.data();
     std::size_t frameRoom = frames_.size();
     int order = 0;
+    std::size_t walked = 0;  // colliders synced
 
     auto& world = World::current();
     for (const GameObject* holder : {&world.sceneRoot(), &world.keptRoot()}) {
@@ -246,6 +257,11 @@ void PhysicsWorld::Walk() {
                 drawOrders[at] = myOrder;
                 if (kTrailing) stops[at] = stop;
                 if (!c->synced_) c->synced_ = true;
+                // The walk has the collider at hand: a zone that is new here is noted now, so
+                // that no pass over all colliders has to look for it afterwards.
+                if (c->isTrigger && !c->zoneTracked_) [[unlikely]]
+                    NoteNewZone(c);
+                ++walked;
             }
             if (const GameObject* child = FirstActive(object->firstColliderChild())) {
                 object = child;
@@ -268,6 +284,36 @@ void PhysicsWorld::Walk() {
     }
     trailCount_ = trailCount;
     lastWalked_ = order;
+    walkedColliders_ = walked;
+}
+
+std::size_t PhysicsWorld::LookThroughSkipped() {
+    // The templates and every subtree the walk passed by, inactive children and all: what
+    // colliders they hold and which of them are new zones.
+    std::size_t count = 0;
+    auto look = [&](const GameObject* root) {
+        const GameObject* object = root;
+        for (;;) {
+            for (Collider2D* c = object->firstCollider_; c; c = c->nextOnOwner_) {
+                if (c->isTrigger && !c->zoneTracked_) newZones_.push_back(c);
+                ++count;
+            }
+            if (const GameObject* child = object->firstColliderChild_) {
+                object = child;
+                continue;
+            }
+            while (object != root && !object->nextColliderSibling_)
+                object = object->parent_;
+            if (object == root) return;
+            object = object->nextColliderSibling_;
+        }
+    };
+    for (const GameObject* root : skipped_)
+        look(root);
+    const GameObject& templates = World::current().templateRoot();
+    for (const GameObject* o = templates.firstColliderChild_; o; o = o->nextColliderSibling_)
+        look(o);
+    return count;
 }
 
 void PhysicsWorld::Step() {
@@ -278,18 +324,32 @@ void PhysicsWorld::Step() {
     const bool trailing = lastWalked_ >= kTrailFrom;
     trail_.swap(lastTrail_);
     lastTrailCount_ = trailing ? trailCount_ : 0;
+    skipped_.clear();
+    newZones_.clear();
     trailing ? Walk<true>() : Walk<false>();
 
+    // A collider becomes a zone when its data says so, which may be after it was added; zones
+    // join in list order. The walk noted the new ones among the colliders it synced; when it and
+    // the subtrees it passed by account for every collider, those are all there are. Otherwise
+    // (a collider on an object outside every holder) the list is looked through as a whole.
     const std::size_t n = colliders_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        // The colliders lie all over the heap: fetch ahead.
-        if (i + kCollidersAhead < n)
-            __builtin_prefetch(&colliders_[i + kCollidersAhead]->isTrigger);
-        Collider2D* c = colliders_[i];
-        // A collider becomes a zone when its data says so, which may be after it was added.
-        if (c->isTrigger && !c->zoneTracked_) {
+    if (walkedColliders_ + LookThroughSkipped() == n) {
+        std::sort(newZones_.begin(), newZones_.end(),
+                  [](const Collider2D* a, const Collider2D* b) { return a->index_ < b->index_; });
+        for (Collider2D* c : newZones_) {
             c->zoneTracked_ = true;
             triggers_.push_back({c, {}, {}});
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            // The colliders lie all over the heap: fetch ahead.
+            if (i + kCollidersAhead < n)
+                __builtin_prefetch(&colliders_[i + kCollidersAhead]->isTrigger);
+            Collider2D* c = colliders_[i];
+            if (c->isTrigger && !c->zoneTracked_) {
+                c->zoneTracked_ = true;
+                triggers_.push_back({c, {}, {}});
+            }
         }
     }
 

@@ -158,6 +158,14 @@ class PhysicsWorld {
     // trail or not.
     template <bool kTrailing>
     void Walk();
+    // The first active one from `object` on among the children that carry colliders; the
+    // inactive ones before it are noted as passed by.
+    const GameObject* FirstActive(const GameObject* object);
+    [[gnu::noinline]] void Skip(const GameObject* object);
+    [[gnu::noinline]] void NoteNewZone(Collider2D* collider);
+    // Notes the new zones among the colliders of the templates and of the subtrees the walk
+    // passed by, and returns how many colliders those hold.
+    std::size_t LookThroughSkipped();
     // Puts in candidates_ the places of the colliders whose packed bounds are not `outside`, in
     // list order, and returns how many there are.
     template <class Outside>
@@ -189,7 +197,11 @@ class PhysicsWorld {
     std::vector<TrailStop> lastTrail_;  // the last walk's (the first lastTrailCount_)
     std::size_t trailCount_ = 0;
     std::size_t lastTrailCount_ = 0;
-    int lastWalked_ = 0;  // how many objects the last walk passed
+    int lastWalked_ = 0;               // how many objects the last walk passed
+    std::size_t walkedColliders_ = 0;  // and how many colliders it synced
+    // What the walk passed by (inactive subtrees that carry colliders) and the new zones it met.
+    std::vector<const GameObject*> skipped_;
+    std::vector<Collider2D*> newZones_;
 };
 
 }  // namespace engine
