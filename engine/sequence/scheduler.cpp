@@ -74,6 +74,8 @@ void Scheduler::Start(Component& owner, std::string_view name, Sequence&& sequen
     owner.gameObject().hadSequences_ = true;
     handle.promise().clock = &owner.gameObject().world().time();
     entries_.push_back({handle, &owner, owner.gameObject().ref(), {}, nullptr, Intern(name)});
+    newFrom_ = entries_.size();
+    newSince_ = kNoneNew;
     ++depth_;
     Resume(entries_.size() - 1);
     --depth_;
@@ -99,6 +101,7 @@ void Scheduler::StartDestroyAfter(Component& owner, std::string_view name, const
                         false,
                         false,
                         true});
+    NoteNew(time.frameCount());
     Sweep();
 }
 
@@ -109,8 +112,11 @@ Scheduler::Opening Scheduler::Open(Component& owner, std::string_view name) {
     // because nothing is erased while the depth is raised.
     entries_.push_back({{}, &owner, owner.gameObject().ref(), {}, nullptr, Intern(name)});
     entries_.back().running = true;
+    const auto& clock = owner.gameObject().world().time();
+    // No wait yet, so never due until WaitThen gives it one (and counts that one's frame).
+    NoteNew(clock.frameCount());
     ++depth_;
-    return {this, entries_.size() - 1, &owner.gameObject().world().time()};
+    return {this, entries_.size() - 1, &clock};
 }
 
 inline const std::string* Scheduler::Intern(std::string_view name) {
@@ -253,8 +259,9 @@ bool Scheduler::Due(const Entry& entry, const Time& time, bool endOfFrame) const
 
 void Scheduler::ResumeTimed(const Time& time) {
     ++depth_;
-    // Sequences started during this walk wait for the next one.
-    const std::size_t count = entries_.size();
+    // Sequences started during this walk wait for the next one, and so do the removals and
+    // openings started in this frame before it.
+    const std::size_t count = newSince_ >= time.frameCount() ? newFrom_ : entries_.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (entries_[i].dead || entries_[i].running) continue;
         if (Due(entries_[i], time, false)) Resume(i);
@@ -307,7 +314,20 @@ void Scheduler::Sweep() {
             e.handle = {};
         }
     }
-    std::erase_if(entries_, dead);
+    // Closed up in order; the new entries' mark moves down with them.
+    std::size_t kept = 0;
+    std::size_t newFrom = newFrom_;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (dead(entries_[i])) {
+            if (i < newFrom_) --newFrom;
+            continue;
+        }
+        if (kept != i) entries_[kept] = std::move(entries_[i]);
+        ++kept;
+    }
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
+    newFrom_ = newFrom;
+    if (newFrom_ >= kept) newSince_ = kNoneNew;
     std::erase_if(invokes_, [](const Pending& p) { return p.dead; });
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -66,6 +68,8 @@ class Scheduler {
             entry.kind = WaitKind::ScaledSeconds;
             entry.until = clock_->time() + static_cast<double>(seconds);
             entry.sinceFrame = clock_->frameCount();
+            if (index_ >= scheduler_->newFrom_)
+                scheduler_->newSince_ = std::min(scheduler_->newSince_, entry.sinceFrame);
             waits_ = true;
         }
 
@@ -139,6 +143,14 @@ class Scheduler {
     const std::string* InternAgain(std::string_view name, RecentName& recent);
 
     [[gnu::cold]] static bool RefuseStart(std::string_view name);
+    // Counts the entry just added at the end among the new ones when its wait begins at `frame`
+    // (a removal's, or an opening's, which has none yet).
+    void NoteNew(long long frame) {
+        if (frame == newSince_) [[likely]]
+            return;  // one more of this frame's
+        if (frame > newSince_) newFrom_ = entries_.size() - 1;
+        newSince_ = frame;
+    }
     // An opening's end: what a coroutine's first resume does once its first steps have run.
     void Close(std::size_t index, bool waits) {
         auto& entry = entries_[index];
@@ -158,6 +170,14 @@ class Scheduler {
     // How many entries may wait for the end of the frame (a stopped one may still count): a pop's
     // sequences never do, and the walk at the frame's end is left out while none can.
     std::size_t endOfFrameWaits_ = 0;
+    // The entries from newFrom_ on are removals and openings whose waits began at frame newSince_
+    // or later, or have not begun: a wait never ends in the frame it began, so the sequence step
+    // of that frame need not read them. In a blast's frame they are the few hundred the pops have
+    // just started, behind the few older ones. A coroutine's entry ends them (its resumes give it
+    // new waits). kNoneNew while there are none.
+    static constexpr long long kNoneNew = std::numeric_limits<long long>::min();
+    std::size_t newFrom_ = 0;
+    long long newSince_ = kNoneNew;
     int depth_ = 0;             // nesting of resumes and walks; frames are freed only at depth 0
     bool sweepNeeded_ = false;  // an entry or an invoke has ended since the last sweep
 };
