@@ -774,6 +774,60 @@ TEST_F(Physics, TouchesAnywhereHitWhatEveryShapeSaysThroughChangesBetweenThem) {
     }
 }
 
+TEST_F(Physics, TouchesAClosestFloatInsideOrOutsideAnEdgeHitWhatTheEdgeSays) {
+    // Rows of boxes where the world's quick tests round hardest: tiny ones, ones whose edges sit
+    // on or beside sixteenths of a unit, on both sides of zero, out where the game's big zones
+    // stand and past them; touched on every edge and corner and one float inside and outside
+    // each. Every touch hits exactly the boxes that say the point is theirs, in the world's order.
+    struct Row {
+        float x, y;  // the first box's centre
+        float width, height;
+        float step;  // from one box to the next
+    };
+    const Row rows[] = {
+        {0, 0, 0.01f, 0.01f, 0.0625f},      {-1, -1, 0.125f, 0.0625f, 0.03125f},
+        {0.03f, -0.03f, 1, 1.3f, 0.07f},    {1600, 1600, 2400, 400, 3},
+        {-1800, -1800, 40, 40, 0.5f},       {3000, -5000, 100, 100, 7},
+        {-0.5f, 0.5f, 1e-6f, 1e-6f, 1e-6f}, {1e10f, -1e10f, 4e10f, 3e10f, 1e9f},
+    };
+    std::vector<BoxCollider2D*> boxes;
+    for (const auto& row : rows) {
+        for (int i = 0; i < 24; ++i) {
+            const float at = static_cast<float>(i) * row.step;
+            auto* o = Boxed(world, "B", {row.x + at, row.y - at, 0});
+            auto* box = o->GetComponent<BoxCollider2D>();
+            box->size = {row.width, row.height};
+            boxes.push_back(box);
+        }
+    }
+    world.RunFrame(kStep);
+    std::vector<Vec2> points;
+    for (const auto* box : boxes) {
+        const auto b = box->bounds();
+        for (const float x : {b.minX, b.maxX}) {
+            for (const float y : {b.minY, b.maxY}) {
+                for (const float dx : {-1.0f, 0.0f, 1.0f}) {
+                    for (const float dy : {-1.0f, 0.0f, 1.0f}) {
+                        points.push_back(
+                            {std::nextafter(x, x + dx * 1e9f), std::nextafter(y, y + dy * 1e9f)});
+                    }
+                }
+            }
+        }
+    }
+    std::vector<Collider2D*> hits;
+    for (const Vec2 p : points) {
+        std::vector<Collider2D*> expected;
+        for (auto* box : boxes) {
+            if (box->OverlapPoint(p)) expected.push_back(box);
+        }
+        world.physics().OverlapPointUnordered(p, hits);
+        std::sort(hits.begin(), hits.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(hits, expected) << "at (" << p.x << ", " << p.y << ")";
+    }
+}
+
 TEST_F(Physics, TriggerEnterFiresOnceOnEntryForBothSides) {
     auto* zone = world.CreateObject("Zone");
     auto* area = zone->AddComponent<BoxCollider2D>();
