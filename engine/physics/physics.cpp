@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/world.hpp"
 
 namespace engine {
@@ -72,8 +76,37 @@ bool CircleCollider2D::ContainsSynced(Vec2 p) const {
 namespace {
 
 constexpr std::uint32_t kNoStop = 0xffffffffu;
+constexpr float kCoarseSteps = 16;  // coarse steps a unit
+constexpr float kCoarseFar = 32767;
 
 }  // namespace
+
+[[gnu::always_inline]] inline PhysicsWorld::Coarse PhysicsWorld::CoarseOf(float minX, float minY,
+                                                                          float negMaxX,
+                                                                          float negMaxY) {
+    Coarse c;
+#if defined(__SSE2__)
+    // max_ps gives its second operand where the first is not a number.
+    __m128 v = _mm_mul_ps(_mm_setr_ps(minX, minY, negMaxX, negMaxY), _mm_set1_ps(kCoarseSteps));
+    v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-kCoarseFar)), _mm_set1_ps(kCoarseFar));
+    const __m128i q = _mm_cvttps_epi32(v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&c), _mm_packs_epi32(q, q));
+#else
+    auto one = [](float edge) {
+        float v = edge * kCoarseSteps;
+        if (!(v > -kCoarseFar)) v = -kCoarseFar;
+        if (v > kCoarseFar) v = kCoarseFar;
+        return static_cast<std::int16_t>(v);
+    };
+    c = {one(minX), one(minY), one(negMaxX), one(negMaxY)};
+#endif
+    return c;
+}
+
+void PhysicsWorld::PackedBounds::Push(const Bounds& b, int drawOrder) {
+    entries.push_back({b.minX, b.minY, -b.maxX, -b.maxY, drawOrder, kNoStop});
+    coarse.push_back(CoarseOf(b.minX, b.minY, -b.maxX, -b.maxY));
+}
 
 PhysicsWorld::Bounds PhysicsWorld::BoundsOf(const Collider2D& c) {
     // A copy of a synced collider arrives synced, with its original's bounds.
@@ -88,17 +121,13 @@ void PhysicsWorld::Add(Collider2D& collider) {
     collider.nextOnOwner_ = owner.firstCollider_;
     owner.firstCollider_ = &collider;
     colliders_.push_back(&collider);
-    bounds_.Push(BoundsOf(collider));
-    drawOrders_.push_back(collider.drawOrder_);
-    trailStops_.push_back(kNoStop);
+    bounds_.Push(BoundsOf(collider), collider.drawOrder_);
     // The queries' scratch grows with the colliders, so that a touch never waits on the heap.
-    const std::size_t padded = (colliders_.size() + 7) / 8 * 8;
-    if (passed_.size() < padded) passed_.resize(padded, 0);
-    if (candidates_.size() < padded) candidates_.resize(padded);
+    if (candidates_.size() < colliders_.size()) candidates_.resize(colliders_.size() * 2);
 }
 
 int PhysicsWorld::DrawOrderAt(const Collider2D& c) const {
-    return drawOrders_[static_cast<std::size_t>(c.index_)];
+    return bounds_.entries[static_cast<std::size_t>(c.index_)].drawOrder;
 }
 
 void PhysicsWorld::Remove(Collider2D& collider) {
@@ -110,12 +139,8 @@ void PhysicsWorld::Remove(Collider2D& collider) {
     colliders_.pop_back();
     // What it was synced to stays with the collider.
     if (collider.synced_) collider.ownBounds_ = bounds_[index];
-    collider.drawOrder_ = drawOrders_[index];
+    collider.drawOrder_ = bounds_.entries[index].drawOrder;
     bounds_.SwapRemove(index);
-    drawOrders_[index] = drawOrders_.back();
-    drawOrders_.pop_back();
-    trailStops_[index] = trailStops_.back();
-    trailStops_.pop_back();
     collider.index_ = -1;
     Collider2D** link = &collider.gameObject().firstCollider_;
     while (*link != &collider)
@@ -153,14 +178,24 @@ void FetchCollider(const void* collider) {
     __builtin_prefetch(bytes + 64, 1);
 }
 
-// The first active one from `object` on among the children that carry colliders.
-const GameObject* FirstActive(const GameObject* object) {
+}  // namespace
+
+const GameObject* PhysicsWorld::FirstActive(const GameObject* object) {
     while (object && !object->activeInHierarchy())
-        object = object->nextColliderSibling();
+        [[unlikely]] {
+            Skip(object);
+            object = object->nextColliderSibling();
+        }
     return object;
 }
 
-}  // namespace
+void PhysicsWorld::Skip(const GameObject* object) {
+    skipped_.push_back(object);
+}
+
+void PhysicsWorld::NoteNewZone(Collider2D* collider) {
+    newZones_.push_back(collider);
+}
 
 template <bool kTrailing>
 void PhysicsWorld::Walk() {
@@ -171,12 +206,8 @@ void PhysicsWorld::Walk() {
     //
     // What the walk writes it writes through plain pointers held here: through the vectors, each
     // store of a pointer (the trail's) would make the compiler fetch every vector's storage anew.
-    float* const minX = bounds_.minX.data();
-    float* const minY = bounds_.minY.data();
-    float* const maxX = bounds_.maxX.data();
-    float* const maxY = bounds_.maxY.data();
-    int* const drawOrders = drawOrders_.data();
-    std::uint32_t* const stops = trailStops_.data();
+    Entry* const entries = bounds_.entries.data();
+    Coarse* const coarse = bounds_.coarse.data();
     TrailStop* trail = trail_.data();
     std::size_t trailRoom = trail_.size();
     std::size_t trailCount = 0;
@@ -188,6 +219,7 @@ void PhysicsWorld::Walk() {
     Frame* frames = frames_.data();
     std::size_t frameRoom = frames_.size();
     int order = 0;
+    std::size_t walked = 0;  // colliders synced
 
     auto& world = World::current();
     for (const GameObject* holder : {&world.sceneRoot(), &world.keptRoot()}) {
@@ -201,7 +233,8 @@ void PhysicsWorld::Walk() {
                 bool lined = lastAt < lastCount && last[lastAt].object == object;
                 if (!lined) {
                     if (const Collider2D* c = object->firstCollider_) {
-                        const std::uint32_t stop = stops[static_cast<std::size_t>(c->index_)];
+                        const std::uint32_t stop =
+                            entries[static_cast<std::size_t>(c->index_)].stop;
                         if (stop < lastCount && last[stop].object == object) {
                             lastAt = stop;
                             lined = true;
@@ -239,13 +272,20 @@ void PhysicsWorld::Walk() {
                 const Bounds b = c->box_ ? static_cast<BoxCollider2D*>(c)->BoxCollider2D::Sync(
                                                here.position, here.scale)
                                          : c->Sync(here.position, here.scale);
-                minX[at] = b.minX;
-                minY[at] = b.minY;
-                maxX[at] = b.maxX;
-                maxY[at] = b.maxY;
-                drawOrders[at] = myOrder;
-                if (kTrailing) stops[at] = stop;
+                Entry& e = entries[at];
+                e.minX = b.minX;
+                e.minY = b.minY;
+                e.negMaxX = -b.maxX;
+                e.negMaxY = -b.maxY;
+                e.drawOrder = myOrder;
+                if constexpr (kTrailing) e.stop = stop;
+                coarse[at] = CoarseOf(b.minX, b.minY, -b.maxX, -b.maxY);
                 if (!c->synced_) c->synced_ = true;
+                // The walk has the collider at hand: a zone that is new here is noted now, so
+                // that no pass over all colliders has to look for it afterwards.
+                if (c->isTrigger && !c->zoneTracked_) [[unlikely]]
+                    NoteNewZone(c);
+                ++walked;
             }
             if (const GameObject* child = FirstActive(object->firstColliderChild())) {
                 object = child;
@@ -268,6 +308,36 @@ void PhysicsWorld::Walk() {
     }
     trailCount_ = trailCount;
     lastWalked_ = order;
+    walkedColliders_ = walked;
+}
+
+std::size_t PhysicsWorld::LookThroughSkipped() {
+    // The templates and every subtree the walk passed by, inactive children and all: what
+    // colliders they hold and which of them are new zones.
+    std::size_t count = 0;
+    auto look = [&](const GameObject* root) {
+        const GameObject* object = root;
+        for (;;) {
+            for (Collider2D* c = object->firstCollider_; c; c = c->nextOnOwner_) {
+                if (c->isTrigger && !c->zoneTracked_) newZones_.push_back(c);
+                ++count;
+            }
+            if (const GameObject* child = object->firstColliderChild_) {
+                object = child;
+                continue;
+            }
+            while (object != root && !object->nextColliderSibling_)
+                object = object->parent_;
+            if (object == root) return;
+            object = object->nextColliderSibling_;
+        }
+    };
+    for (const GameObject* root : skipped_)
+        look(root);
+    const GameObject& templates = World::current().templateRoot();
+    for (const GameObject* o = templates.firstColliderChild_; o; o = o->nextColliderSibling_)
+        look(o);
+    return count;
 }
 
 void PhysicsWorld::Step() {
@@ -278,18 +348,32 @@ void PhysicsWorld::Step() {
     const bool trailing = lastWalked_ >= kTrailFrom;
     trail_.swap(lastTrail_);
     lastTrailCount_ = trailing ? trailCount_ : 0;
+    skipped_.clear();
+    newZones_.clear();
     trailing ? Walk<true>() : Walk<false>();
 
+    // A collider becomes a zone when its data says so, which may be after it was added; zones
+    // join in list order. The walk noted the new ones among the colliders it synced; when it and
+    // the subtrees it passed by account for every collider, those are all there are. Otherwise
+    // (a collider on an object outside every holder) the list is looked through as a whole.
     const std::size_t n = colliders_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        // The colliders lie all over the heap: fetch ahead.
-        if (i + kCollidersAhead < n)
-            __builtin_prefetch(&colliders_[i + kCollidersAhead]->isTrigger);
-        Collider2D* c = colliders_[i];
-        // A collider becomes a zone when its data says so, which may be after it was added.
-        if (c->isTrigger && !c->zoneTracked_) {
+    if (walkedColliders_ + LookThroughSkipped() == n) {
+        std::sort(newZones_.begin(), newZones_.end(),
+                  [](const Collider2D* a, const Collider2D* b) { return a->index_ < b->index_; });
+        for (Collider2D* c : newZones_) {
             c->zoneTracked_ = true;
             triggers_.push_back({c, {}, {}});
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            // The colliders lie all over the heap: fetch ahead.
+            if (i + kCollidersAhead < n)
+                __builtin_prefetch(&colliders_[i + kCollidersAhead]->isTrigger);
+            Collider2D* c = colliders_[i];
+            if (c->isTrigger && !c->zoneTracked_) {
+                c->zoneTracked_ = true;
+                triggers_.push_back({c, {}, {}});
+            }
         }
     }
 
@@ -305,10 +389,16 @@ void PhysicsWorld::Step() {
         }
         const Bounds zone = bounds_[static_cast<std::size_t>(t.trigger->index_)];
         // The bounds test of Collider2D::Overlaps, on the packed copy (both sides are synced).
-        const std::size_t count = Gather([&zone](const Bounds& b) {
-            return !((zone.minX <= b.maxX) & (b.minX <= zone.maxX) & (zone.minY <= b.maxY) &
-                     (b.minY <= zone.maxY));
-        });
+        // A shape that overlaps the zone reaches past the zone's left edge with its right one,
+        // and so on: the coarse test of a point, with the zone's edges crosswise.
+        const Entry* entries = bounds_.entries.data();
+        const std::size_t count =
+            GatherCoarse(CoarseOf(zone.maxX, zone.maxY, -zone.minX, -zone.minY),
+                         [&zone, entries](std::size_t i) {
+                             const Entry& e = entries[i];
+                             return (zone.minX <= -e.negMaxX) & (e.minX <= zone.maxX) &
+                                    (zone.minY <= -e.negMaxY) & (e.minY <= zone.maxY);
+                         });
         for (std::size_t k = 0; k < count; ++k) {
             Collider2D* c = colliders_[candidates_[k]];
             if (c == t.trigger || c->isTrigger || !Live(*c)) continue;
@@ -333,47 +423,100 @@ void PhysicsWorld::Step() {
     }
 }
 
-template <class Outside>
-std::size_t PhysicsWorld::Gather(Outside outside) const {
-    // First a pass that only tests, edge arrays in, one flag a collider out, which the compiler
-    // turns into several colliders a step; then the places of the few flags that are set, eight
-    // flags at a time.
-    const std::size_t n = bounds_.size();
-    const std::size_t padded = (n + 7) / 8 * 8;  // Add keeps the scratch this long
-    const float* minX = bounds_.minX.data();
-    const float* minY = bounds_.minY.data();
-    const float* maxX = bounds_.maxX.data();
-    const float* maxY = bounds_.maxY.data();
-    std::uint8_t* passed = passed_.data();
-    for (std::size_t i = 0; i < n; ++i)
-        passed[i] = outside(Bounds{minX[i], minY[i], maxX[i], maxY[i]}) ? 0 : 1;
-    std::fill(passed + n, passed + padded, std::uint8_t{0});
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < padded; i += 8) {
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, passed + i, sizeof eight);
-        if (eight == 0) continue;
-        for (std::size_t k = i; k < i + 8; ++k) {
-            candidates_[count] = static_cast<std::uint32_t>(k);
-            count += passed[k];
-        }
-    }
+void PhysicsWorld::FetchGathered(std::size_t count) const {
     // The colliders that passed lie far apart in memory: fetch them, then their objects, all
     // at once rather than one after the other.
     for (std::size_t k = 0; k < count; ++k)
         __builtin_prefetch(colliders_[candidates_[k]]);
     for (std::size_t k = 0; k < count; ++k)
         __builtin_prefetch(&colliders_[candidates_[k]]->gameObject());
+}
+
+template <class Inside>
+std::size_t PhysicsWorld::GatherCoarse(const Coarse& at, Inside inside) const {
+    const std::size_t n = bounds_.size();
+    std::uint32_t* candidates = candidates_.data();
+    std::size_t count = 0;
+    // First the coarse edges, which hold every collider the full ones hold and a few more.
+    const Coarse* coarse = bounds_.coarse.data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen colliders a step, two to a comparison; the results narrowed to a byte an edge,
+    // then to a bit a collider that is inside all four.
+    std::uint64_t lanes = 0;
+    std::memcpy(&lanes, &at, sizeof lanes);
+    const __m128i p = _mm_set1_epi64x(static_cast<long long>(lanes));
+    const __m128i zero = _mm_setzero_si128();
+    const auto* from = reinterpret_cast<const __m128i*>(coarse);
+    auto four = [&](std::size_t k) {  // the colliders k to k + 3: 0 in a lane where inside
+        const __m128i a = _mm_cmplt_epi16(p, _mm_loadu_si128(from + k / 2));
+        const __m128i b = _mm_cmplt_epi16(p, _mm_loadu_si128(from + k / 2 + 1));
+        return _mm_cmpeq_epi32(_mm_packs_epi16(a, b), zero);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i in0 = four(i), in1 = four(i + 4), in2 = four(i + 8), in3 = four(i + 12);
+        auto passed = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_packs_epi32(in0, in1), _mm_packs_epi32(in2, in3))));
+        // Most steps pass none or one, which way is a toss: the first two are taken without a
+        // branch (a place is written either way, the count moves on only for a real one).
+        for (int k = 0; k < 2; ++k) {
+            candidates[count] = static_cast<std::uint32_t>(
+                i + static_cast<std::size_t>(__builtin_ctz(passed | 0x10000u)));
+            count += passed != 0 ? 1 : 0;
+            passed &= passed - 1;
+        }
+        while (passed)
+            [[unlikely]] {
+                candidates[count++] =
+                    static_cast<std::uint32_t>(i + static_cast<std::size_t>(__builtin_ctz(passed)));
+                passed &= passed - 1;
+            }
+    }
+#endif
+    for (; i < n; ++i) {
+        const Coarse& c = coarse[i];
+        const bool out = (at.minX < c.minX) | (at.minY < c.minY) | (at.negMaxX < c.negMaxX) |
+                         (at.negMaxY < c.negMaxY);
+        candidates[count] = static_cast<std::uint32_t>(i);
+        count += out ? 0 : 1;
+    }
+    // Then the full edges of those that passed, kept in place.
+    const std::size_t passedCoarse = count;
+    count = 0;
+    for (std::size_t k = 0; k < passedCoarse; ++k) {
+        const std::uint32_t place = candidates[k];
+        candidates[count] = place;
+        count += inside(place) ? 1 : 0;
+    }
+    FetchGathered(count);
+    return count;
+}
+
+std::size_t PhysicsWorld::GatherUnder(Vec2 point) const {
+    // The bounds test of Collider2D::OverlapPoint, on the packed copy: outside when the point is
+    // below a left or bottom edge, or (negated) below a negated right or top edge.
+    const Entry* entries = bounds_.entries.data();
+    const float x = point.x, y = point.y, negX = -point.x, negY = -point.y;
+    auto inside = [=](std::size_t i) {
+        const Entry& e = entries[i];
+        return !((x < e.minX) | (y < e.minY) | (negX < e.negMaxX) | (negY < e.negMaxY));
+    };
+    if (x == x && y == y) return GatherCoarse(CoarseOf(x, y, negX, negY), inside);
+    // A point with a NaN is below nothing, so it reaches every collider's own test.
+    const std::size_t n = bounds_.size();
+    std::uint32_t* candidates = candidates_.data();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        candidates[count] = static_cast<std::uint32_t>(i);
+        count += inside(i) ? 1 : 0;
+    }
+    FetchGathered(count);
     return count;
 }
 
 template <class Each>
 void PhysicsWorld::ForEachUnder(Vec2 point, Each each) const {
-    // The bounds test of Collider2D::OverlapPoint, on the packed copy; written so that a point
-    // with a NaN still reaches the collider's own test.
-    const std::size_t count = Gather([point](const Bounds& b) {
-        return (point.x < b.minX) | (point.x > b.maxX) | (point.y < b.minY) | (point.y > b.maxY);
-    });
+    const std::size_t count = GatherUnder(point);
     for (std::size_t k = 0; k < count; ++k) {
         Collider2D* c = colliders_[candidates_[k]];
         // The packed bounds are the collider's own: only the shape's test is left.

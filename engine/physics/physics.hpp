@@ -109,30 +109,40 @@ class PhysicsWorld {
     // collider that was never synced has empty bounds here (min above max), which nothing hits.
     friend class Collider2D;
     using Bounds = Bounds2D;
-    // Kept as four arrays, one per edge, so that a scan tests several colliders at a time.
+    // One entry a collider: its four edges, the right and top ones negated (so that a point
+    // whose coordinates are negated alike is outside exactly when it is below any of the four),
+    // the walk's number of its owner and where the owner stood in the last trail. The walk writes
+    // one line for all of it.
+    struct alignas(32) Entry {
+        float minX, minY, negMaxX, negMaxY;
+        int drawOrder;
+        std::uint32_t stop;
+    };
+    // The same four edges, coarse: sixteenths of a unit, rounded towards zero, held to what 16 bits
+    // take, an edge that is not a number as far out as it goes. The rounding keeps the order of
+    // the edges, so a point inside the edges is inside their coarse copy too: a point query
+    // scans these, a quarter of the bytes, and tests the full edges of what passes.
+    struct Coarse {
+        std::int16_t minX, minY, negMaxX, negMaxY;
+    };
+    // Four edges (the right and top ones negated) in coarse steps: one function for the
+    // colliders and the points alike, so that both round the same way.
+    static Coarse CoarseOf(float minX, float minY, float negMaxX, float negMaxY);
     struct PackedBounds {
-        std::vector<float> minX, minY, maxX, maxY;
+        std::vector<Entry> entries;
+        std::vector<Coarse> coarse;
 
-        std::size_t size() const { return minX.size(); }
-        Bounds operator[](std::size_t i) const { return {minX[i], minY[i], maxX[i], maxY[i]}; }
-        void Set(std::size_t i, const Bounds& b) {
-            minX[i] = b.minX;
-            minY[i] = b.minY;
-            maxX[i] = b.maxX;
-            maxY[i] = b.maxY;
+        std::size_t size() const { return entries.size(); }
+        Bounds operator[](std::size_t i) const {
+            const Entry& e = entries[i];
+            return {e.minX, e.minY, -e.negMaxX, -e.negMaxY};
         }
-        void Push(const Bounds& b) {
-            minX.push_back(b.minX);
-            minY.push_back(b.minY);
-            maxX.push_back(b.maxX);
-            maxY.push_back(b.maxY);
-        }
+        void Push(const Bounds& b, int drawOrder);
         void SwapRemove(std::size_t i) {
-            Set(i, (*this)[size() - 1]);
-            minX.pop_back();
-            minY.pop_back();
-            maxX.pop_back();
-            maxY.pop_back();
+            entries[i] = entries.back();
+            entries.pop_back();
+            coarse[i] = coarse.back();
+            coarse.pop_back();
         }
     };
     struct TriggerState {
@@ -158,10 +168,22 @@ class PhysicsWorld {
     // trail or not.
     template <bool kTrailing>
     void Walk();
-    // Puts in candidates_ the places of the colliders whose packed bounds are not `outside`, in
-    // list order, and returns how many there are.
-    template <class Outside>
-    std::size_t Gather(Outside outside) const;
+    // The first active one from `object` on among the children that carry colliders; the
+    // inactive ones before it are noted as passed by.
+    const GameObject* FirstActive(const GameObject* object);
+    [[gnu::noinline]] void Skip(const GameObject* object);
+    [[gnu::noinline]] void NoteNewZone(Collider2D* collider);
+    // Notes the new zones among the colliders of the templates and of the subtrees the walk
+    // passed by, and returns how many colliders those hold.
+    std::size_t LookThroughSkipped();
+    // Puts in candidates_ the places of the colliders whose coarse edges leave `at` inside (see
+    // Coarse) and for which `inside` holds, in list order, and returns how many there are.
+    template <class Inside>
+    std::size_t GatherCoarse(const Coarse& at, Inside inside) const;
+    // The same for the colliders whose bounds hold the point.
+    std::size_t GatherUnder(Vec2 point) const;
+    // Fetches the colliders gathered, and their objects.
+    void FetchGathered(std::size_t count) const;
     // Calls `each` with every collider whose shape holds `point`, in list order.
     template <class Each>
     void ForEachUnder(Vec2 point, Each each) const;
@@ -170,13 +192,10 @@ class PhysicsWorld {
 
     std::vector<Collider2D*> colliders_;
     PackedBounds bounds_;
-    std::vector<int> drawOrders_;  // in the order of `colliders_`: the walk's number of the owner
-    std::vector<std::uint32_t> trailStops_;  // and where the owner stood in the last trail
     std::vector<TriggerState> triggers_;
     std::vector<Collider2D*> entered_;
     std::vector<Collider2D*> enteredZone_;
-    // Scratch of Gather (the engine is one thread): which colliders passed, then their places.
-    mutable std::vector<std::uint8_t> passed_;
+    // Scratch of Gather (the engine is one thread): the places of the colliders that passed.
     mutable std::vector<std::uint32_t> candidates_;
     std::vector<Frame> frames_;  // the walk's world transforms, by depth (the root's first)
 
@@ -189,7 +208,11 @@ class PhysicsWorld {
     std::vector<TrailStop> lastTrail_;  // the last walk's (the first lastTrailCount_)
     std::size_t trailCount_ = 0;
     std::size_t lastTrailCount_ = 0;
-    int lastWalked_ = 0;  // how many objects the last walk passed
+    int lastWalked_ = 0;               // how many objects the last walk passed
+    std::size_t walkedColliders_ = 0;  // and how many colliders it synced
+    // What the walk passed by (inactive subtrees that carry colliders) and the new zones it met.
+    std::vector<const GameObject*> skipped_;
+    std::vector<Collider2D*> newZones_;
 };
 
 }  // namespace engine

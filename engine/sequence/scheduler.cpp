@@ -55,7 +55,7 @@ void WaitUntil::await_suspend(Sequence::Handle handle) {
 
 Scheduler::~Scheduler() {
     for (auto& e : entries_) {
-        if (e.handle) e.handle.destroy();
+        if (auto handle = e.handle()) handle.destroy();
     }
 }
 
@@ -73,7 +73,9 @@ void Scheduler::Start(Component& owner, std::string_view name, Sequence&& sequen
     }
     owner.gameObject().hadSequences_ = true;
     handle.promise().clock = &owner.gameObject().world().time();
-    entries_.push_back({handle, &owner, owner.gameObject().ref(), {}, nullptr, Intern(name)});
+    AddEntry(owner, Intern(name), Runs::kSequence).payload.handle = handle;
+    newFrom_ = entries_.size();
+    newSince_ = kNoneNew;
     ++depth_;
     Resume(entries_.size() - 1);
     --depth_;
@@ -87,18 +89,12 @@ void Scheduler::StartDestroyAfter(Component& owner, std::string_view name, const
     object.hadSequences_ = true;
     // The wait as WaitForSeconds sets it, read off the same clock.
     const auto& time = object.world().time();
-    entries_.push_back({{},
-                        &owner,
-                        object.ref(),
-                        target,
-                        nullptr,
-                        Intern(name),
-                        time.time() + static_cast<double>(seconds),
-                        time.frameCount(),
-                        WaitKind::ScaledSeconds,
-                        false,
-                        false,
-                        true});
+    auto& entry = AddEntry(owner, Intern(name), Runs::kDestroy);
+    entry.payload.target = target;
+    entry.until = time.time() + static_cast<double>(seconds);
+    entry.sinceFrame = time.frameCount();
+    entry.kind = WaitKind::ScaledSeconds;
+    NoteNew(time.frameCount());
     Sweep();
 }
 
@@ -107,10 +103,14 @@ Scheduler::Opening Scheduler::Open(Component& owner, std::string_view name) {
     owner.gameObject().hadSequences_ = true;
     // Running from here on, as a coroutine is through its first resume: the index stays valid
     // because nothing is erased while the depth is raised.
-    entries_.push_back({{}, &owner, owner.gameObject().ref(), {}, nullptr, Intern(name)});
-    entries_.back().running = true;
+    auto& entry = AddEntry(owner, Intern(name), Runs::kCall);
+    entry.payload.then = nullptr;
+    entry.running = true;
+    const auto& clock = owner.gameObject().world().time();
+    // No wait yet, so never due until WaitThen gives it one (and counts that one's frame).
+    NoteNew(clock.frameCount());
     ++depth_;
-    return {this, entries_.size() - 1, &owner.gameObject().world().time()};
+    return {this, entries_.size() - 1, &clock};
 }
 
 inline const std::string* Scheduler::Intern(std::string_view name) {
@@ -132,20 +132,20 @@ const std::string* Scheduler::InternAgain(std::string_view name, RecentName& rec
 }
 
 void Scheduler::Resume(std::size_t index) {
-    if (!entries_[index].handle) {
+    if (entries_[index].runs != Runs::kSequence) {
         auto& entry = entries_[index];
-        if (entry.destroysTarget) {
-            if (auto* object = entry.target.get()) object->world().Destroy(object);
+        if (entry.runs == Runs::kDestroy) {
+            if (auto* object = entry.payload.target.get()) object->world().Destroy(object);
         } else {
             entry.running = true;
-            entry.then(*entry.owner);
+            entry.payload.then(*entry.owner);
             // The call may have grown the list.
             entries_[index].running = false;
         }
         entries_[index].dead = sweepNeeded_ = true;
         return;
     }
-    auto handle = entries_[index].handle;
+    auto handle = entries_[index].payload.handle;
     entries_[index].running = true;
     handle.resume();
     // The walk may have grown the list; index stays valid because nothing is erased while a
@@ -194,7 +194,7 @@ void Scheduler::StopAllOf(const GameObject& object) {
     if (!object.hadSequences_) return;
     const auto id = object.id();
     for (auto& e : entries_) {
-        if (e.object.serial() == id) e.dead = sweepNeeded_ = true;
+        if (e.object == id) e.dead = sweepNeeded_ = true;
     }
     for (auto& p : invokes_) {
         if (p.object.serial() == id) p.dead = sweepNeeded_ = true;
@@ -243,7 +243,7 @@ bool Scheduler::Due(const Entry& entry, const Time& time, bool endOfFrame) const
         case WaitKind::NextFrame:
             return true;
         case WaitKind::Condition: {
-            const auto& condition = entry.handle.promise().wait.condition;
+            const auto& condition = entry.payload.handle.promise().wait.condition;
             return condition && condition();
         }
         default:
@@ -253,8 +253,9 @@ bool Scheduler::Due(const Entry& entry, const Time& time, bool endOfFrame) const
 
 void Scheduler::ResumeTimed(const Time& time) {
     ++depth_;
-    // Sequences started during this walk wait for the next one.
-    const std::size_t count = entries_.size();
+    // Sequences started during this walk wait for the next one, and so do the removals and
+    // openings started in this frame before it.
+    const std::size_t count = newSince_ >= time.frameCount() ? newFrom_ : entries_.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (entries_[i].dead || entries_[i].running) continue;
         if (Due(entries_[i], time, false)) Resume(i);
@@ -302,12 +303,25 @@ void Scheduler::Sweep() {
     sweepNeeded_ = false;
     auto dead = [](const Entry& e) { return e.dead && !e.running; };
     for (auto& e : entries_) {
-        if (dead(e) && e.handle) {
-            e.handle.destroy();
-            e.handle = {};
+        if (dead(e) && e.handle()) {
+            e.payload.handle.destroy();
+            e.payload.handle = {};
         }
     }
-    std::erase_if(entries_, dead);
+    // Closed up in order; the new entries' mark moves down with them.
+    std::size_t kept = 0;
+    std::size_t newFrom = newFrom_;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (dead(entries_[i])) {
+            if (i < newFrom_) --newFrom;
+            continue;
+        }
+        if (kept != i) entries_[kept] = std::move(entries_[i]);
+        ++kept;
+    }
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
+    newFrom_ = newFrom;
+    if (newFrom_ >= kept) newSince_ = kNoneNew;
     std::erase_if(invokes_, [](const Pending& p) { return p.dead; });
 }
 

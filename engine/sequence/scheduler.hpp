@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -62,10 +64,12 @@ class Scheduler {
         // The sequence waits `seconds` of game time, as WaitForSeconds does, then calls `then`.
         void WaitThen(float seconds, AfterWait then) {
             auto& entry = scheduler_->entries_[index_];
-            entry.then = then;
+            entry.payload.then = then;
             entry.kind = WaitKind::ScaledSeconds;
             entry.until = clock_->time() + static_cast<double>(seconds);
             entry.sinceFrame = clock_->frameCount();
+            if (index_ >= scheduler_->newFrom_)
+                scheduler_->newSince_ = std::min(scheduler_->newSince_, entry.sinceFrame);
             waits_ = true;
         }
 
@@ -97,22 +101,43 @@ class Scheduler {
 
   private:
     static constexpr std::size_t kEntriesReserved = 512;
-    struct Entry {
-        Sequence::Handle handle;  // null for a destroy or a call after a wait
-        Component* owner;
-        ObjectRef object;
-        ObjectRef target;          // what a destroy after a wait destroys
-        AfterWait then = nullptr;  // what a call after a wait calls
-        const std::string* name;   // one of names_
+    // What an entry runs when its wait ends.
+    enum class Runs : std::uint8_t { kSequence, kCall, kDestroy };
+    // One cache line each, written whole when a pop starts one: what the walks read (the wait and
+    // the flags) lies at its two ends.
+    struct alignas(64) Entry {
         // What the sequence waits for, copied from its frame each time it suspends: the walks of a
         // frame read the entries alone and touch a frame only to resume it (or ask a condition).
         double until = 0;
         long long sinceFrame = 0;
+        Component* owner = nullptr;
+        const std::string* name = nullptr;  // one of names_
+        std::uint64_t object = 0;           // the serial of the owner's object
+        union Payload {
+            Payload() : handle() {}
+            Sequence::Handle handle;  // a sequence's (null once its frame is freed)
+            AfterWait then;           // a call after a wait (null until the opening gives one)
+            ObjectRef target;         // what a destroy after a wait destroys
+        } payload;
         WaitKind kind = WaitKind::None;
         bool dead = false;
         bool running = false;
-        bool destroysTarget = false;
+        Runs runs = Runs::kSequence;
+
+        Sequence::Handle handle() const {
+            return runs == Runs::kSequence ? payload.handle : Sequence::Handle{};
+        }
     };
+    static_assert(sizeof(Entry) == 64);
+    // A new entry at the end of the list, for `owner` under `name`.
+    Entry& AddEntry(Component& owner, const std::string* name, Runs runs) {
+        auto& entry = entries_.emplace_back();
+        entry.owner = &owner;
+        entry.name = name;
+        entry.object = owner.gameObject().id();
+        entry.runs = runs;
+        return entry;
+    }
     struct Pending {
         Component* owner;
         ObjectRef object;
@@ -139,6 +164,14 @@ class Scheduler {
     const std::string* InternAgain(std::string_view name, RecentName& recent);
 
     [[gnu::cold]] static bool RefuseStart(std::string_view name);
+    // Counts the entry just added at the end among the new ones when its wait begins at `frame`
+    // (a removal's, or an opening's, which has none yet).
+    void NoteNew(long long frame) {
+        if (frame == newSince_) [[likely]]
+            return;  // one more of this frame's
+        if (frame > newSince_) newFrom_ = entries_.size() - 1;
+        newSince_ = frame;
+    }
     // An opening's end: what a coroutine's first resume does once its first steps have run.
     void Close(std::size_t index, bool waits) {
         auto& entry = entries_[index];
@@ -158,6 +191,14 @@ class Scheduler {
     // How many entries may wait for the end of the frame (a stopped one may still count): a pop's
     // sequences never do, and the walk at the frame's end is left out while none can.
     std::size_t endOfFrameWaits_ = 0;
+    // The entries from newFrom_ on are removals and openings whose waits began at frame newSince_
+    // or later, or have not begun: a wait never ends in the frame it began, so the sequence step
+    // of that frame need not read them. In a blast's frame they are the few hundred the pops have
+    // just started, behind the few older ones. A coroutine's entry ends them (its resumes give it
+    // new waits). kNoneNew while there are none.
+    static constexpr long long kNoneNew = std::numeric_limits<long long>::min();
+    std::size_t newFrom_ = 0;
+    long long newSince_ = kNoneNew;
     int depth_ = 0;             // nesting of resumes and walks; frames are freed only at depth 0
     bool sweepNeeded_ = false;  // an entry or an invoke has ended since the last sweep
 };

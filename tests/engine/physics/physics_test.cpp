@@ -774,6 +774,60 @@ TEST_F(Physics, TouchesAnywhereHitWhatEveryShapeSaysThroughChangesBetweenThem) {
     }
 }
 
+TEST_F(Physics, TouchesAClosestFloatInsideOrOutsideAnEdgeHitWhatTheEdgeSays) {
+    // Rows of boxes where the world's quick tests round hardest: tiny ones, ones whose edges sit
+    // on or beside sixteenths of a unit, on both sides of zero, out where the game's big zones
+    // stand and past them; touched on every edge and corner and one float inside and outside
+    // each. Every touch hits exactly the boxes that say the point is theirs, in the world's order.
+    struct Row {
+        float x, y;  // the first box's centre
+        float width, height;
+        float step;  // from one box to the next
+    };
+    const Row rows[] = {
+        {0, 0, 0.01f, 0.01f, 0.0625f},      {-1, -1, 0.125f, 0.0625f, 0.03125f},
+        {0.03f, -0.03f, 1, 1.3f, 0.07f},    {1600, 1600, 2400, 400, 3},
+        {-1800, -1800, 40, 40, 0.5f},       {3000, -5000, 100, 100, 7},
+        {-0.5f, 0.5f, 1e-6f, 1e-6f, 1e-6f}, {1e10f, -1e10f, 4e10f, 3e10f, 1e9f},
+    };
+    std::vector<BoxCollider2D*> boxes;
+    for (const auto& row : rows) {
+        for (int i = 0; i < 24; ++i) {
+            const float at = static_cast<float>(i) * row.step;
+            auto* o = Boxed(world, "B", {row.x + at, row.y - at, 0});
+            auto* box = o->GetComponent<BoxCollider2D>();
+            box->size = {row.width, row.height};
+            boxes.push_back(box);
+        }
+    }
+    world.RunFrame(kStep);
+    std::vector<Vec2> points;
+    for (const auto* box : boxes) {
+        const auto b = box->bounds();
+        for (const float x : {b.minX, b.maxX}) {
+            for (const float y : {b.minY, b.maxY}) {
+                for (const float dx : {-1.0f, 0.0f, 1.0f}) {
+                    for (const float dy : {-1.0f, 0.0f, 1.0f}) {
+                        points.push_back(
+                            {std::nextafter(x, x + dx * 1e9f), std::nextafter(y, y + dy * 1e9f)});
+                    }
+                }
+            }
+        }
+    }
+    std::vector<Collider2D*> hits;
+    for (const Vec2 p : points) {
+        std::vector<Collider2D*> expected;
+        for (auto* box : boxes) {
+            if (box->OverlapPoint(p)) expected.push_back(box);
+        }
+        world.physics().OverlapPointUnordered(p, hits);
+        std::sort(hits.begin(), hits.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(hits, expected) << "at (" << p.x << ", " << p.y << ")";
+    }
+}
+
 TEST_F(Physics, TriggerEnterFiresOnceOnEntryForBothSides) {
     auto* zone = world.CreateObject("Zone");
     auto* area = zone->AddComponent<BoxCollider2D>();
@@ -911,6 +965,203 @@ TEST_F(Physics, TriggerEntersKeepTheirOrderThroughReorderingsRemovalsAndNewColli
     ASSERT_EQ(heard.size(), expected.size());
     for (std::size_t f = 0; f < heard.size(); ++f)
         EXPECT_EQ(heard[f], expected[f]);
+}
+
+TEST_F(Physics, ShapesBecomeZonesInTheOrderTheyWereMadeZonesWhereverTheyStand) {
+    // Seeded frames in which shapes are made zones wherever they stand: in the scene, under
+    // switched-off objects, among the kept objects and the templates; with objects switched off
+    // and on, copied from the templates, moved in and out over the origin, destroyed and made
+    // anew. A zone joins at the first step that finds it one, active or not, and the zones hear
+    // their entries in the order they joined: each frame's entries as heard, recorded from the
+    // pass over every collider that the step made before it looked only where the walk did not.
+    std::mt19937 rng(23);
+    auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    int made = 0;
+    std::vector<GameObject*> objects, templates;
+    auto make = [&](GameObject* parent) {
+        auto* o = world.CreateObject("O" + std::to_string(made++), parent);
+        o->setLocalPosition({pick(2) == 0 ? 0.0f : 4.0f, 0, 0});
+        auto* box = o->AddComponent<BoxCollider2D>();
+        box->size = {0.5f, 0.5f};
+        o->AddComponent<Toucher>();
+        return o;
+    };
+    for (int i = 0; i < 3; ++i)
+        templates.push_back(make(&world.templateRoot()));
+    for (int i = 0; i < 12; ++i)
+        objects.push_back(make(i > 3 && pick(3) == 0 ? objects[pick(objects.size())] : nullptr));
+    auto shapes = [&] {
+        std::vector<BoxCollider2D*> all;
+        for (auto* o : objects)
+            all.push_back(o->GetComponent<BoxCollider2D>());
+        for (auto* o : templates)
+            all.push_back(o->GetComponent<BoxCollider2D>());
+        return all;
+    };
+    auto zone = [](BoxCollider2D& box) {
+        box.isTrigger = true;
+        box.size = {3, 3};
+    };
+    auto adopt = [&](GameObject* copy) {
+        objects.push_back(copy);
+        for (auto* c = copy->firstChild(); c; c = c->nextSibling())
+            objects.push_back(c);
+    };
+    const std::vector<std::function<void(GameObject&)>> changes = {
+        [&](GameObject&) {
+            auto all = shapes();
+            zone(*all[pick(all.size())]);
+        },
+        [&](GameObject&) {
+            auto all = shapes();
+            zone(*all[pick(all.size())]);
+            zone(*all[pick(all.size())]);
+        },
+        [&](GameObject& o) { o.SetAsFirstSibling(); },
+        [&](GameObject& o) { o.SetActive(!o.activeSelf()); },
+        [&](GameObject& o) { o.SetActive(!o.activeSelf()); },
+        [&](GameObject& o) {
+            o.setLocalPosition({o.localPosition().x == 0 ? 4.0f : 0.0f, 0, 0});
+        },
+        [&](GameObject&) {
+            auto* copy = world.Instantiate(*templates[pick(templates.size())]);
+            copy->setName("O" + std::to_string(made++));
+            adopt(copy);
+        },
+        [&](GameObject& o) { world.DontDestroyOnLoad(&o); },
+        [&](GameObject& o) {
+            auto* fresh = make(pick(2) == 0 ? &o : nullptr);
+            if (pick(2) == 0) zone(*fresh->GetComponent<BoxCollider2D>());
+            objects.push_back(fresh);
+        },
+        [&](GameObject& o) {
+            if (objects.size() < 4) return;
+            world.Destroy(&o);
+            std::erase_if(objects, [&o](GameObject* x) { return x == &o || x->IsChildOf(&o); });
+        },
+    };
+    Lines heard;
+    for (int frame = 0; frame < 40; ++frame) {
+        for (int k = 0; k < 3; ++k)
+            changes[pick(changes.size())](*objects[pick(objects.size())]);
+        Touched().clear();
+        world.RunFrame(kStep);
+        // Each entry is heard by the zone, then by the shape that entered: the zone's side.
+        std::string line = std::to_string(frame) + ":";
+        for (std::size_t i = 0; i < Touched().size(); i += 2) {
+            const auto& t = Touched()[i];
+            line += " " + t.substr(0, t.find(' ')) + ">" + t.substr(t.rfind(' ') + 1);
+        }
+        heard.push_back(line);
+    }
+    const Lines expected = {
+        "0: O12>O7",
+        "1:",
+        "2:",
+        "3: O16>O5 O16>O10 O16>O11",
+        "4: O12>O7",
+        "5: O17>O6 O17>O14 O17>O18",
+        "6:",
+        "7: O18>O5 O18>O10",
+        "8: O5>O10 O19>O6 O19>O14",
+        "9:",
+        "10: O17>O10 O21>O6 O21>O14",
+        "11: O12>O7 O19>O3 O21>O3",
+        "12:",
+        "13: O3>O6 O3>O14",
+        "14: O16>O6 O16>O14 O5>O11",
+        "15:",
+        "16:",
+        "17:",
+        "18:",
+        "19:",
+        "20:",
+        "21:",
+        "22: O17>O10 O5>O10 O11>O10 O23>O14",
+        "23:",
+        "24:",
+        "25: O13>O4 O16>O4 O19>O4 O3>O4",
+        "26:",
+        "27: O16>O10",
+        "28:",
+        "29:",
+        "30:",
+        "31:",
+        "32:",
+        "33: O31>O10",
+        "34:",
+        "35:",
+        "36:",
+        "37: O17>O36 O31>O36",
+        "38: O3>O34",
+        "39:",
+    };
+    ASSERT_EQ(heard.size(), expected.size());
+    for (std::size_t f = 0; f < heard.size(); ++f)
+        EXPECT_EQ(heard[f], expected[f]);
+}
+
+TEST_F(Physics, ShapesMadeZonesInOneFrameHearInTheOrderTheyWereMade) {
+    // Two shapes over the origin, the first made first, both made zones in the same frame while
+    // they stand in different places; the next frame a ball comes in over both (and what was
+    // switched off is switched on). The zones hear it in the order the shapes were made, however
+    // the hierarchy draws them then.
+    struct Case {
+        const char* name;
+        std::function<void(engine::World&, GameObject& first, GameObject& second)> place;
+        std::function<void(GameObject& first, GameObject& second)> wake;
+    };
+    auto none = [](GameObject&, GameObject&) {};
+    const Case cases[] = {
+        {"side by side", [](engine::World&, GameObject&, GameObject&) {}, none},
+        {"the second sent to the back",
+         [](engine::World&, GameObject&, GameObject& second) { second.SetAsFirstSibling(); }, none},
+        {"the first under the second",
+         [](engine::World&, GameObject& first, GameObject& second) { first.SetParent(&second); },
+         none},
+        {"the first kept across loads",
+         [](engine::World& w, GameObject& first, GameObject&) { w.DontDestroyOnLoad(&first); },
+         none},
+        {"the first switched off",
+         [](engine::World&, GameObject& first, GameObject&) { first.SetActive(false); },
+         [](GameObject& first, GameObject&) { first.SetActive(true); }},
+        {"the first under a switched-off holder",
+         [](engine::World& w, GameObject& first, GameObject&) {
+             auto* holder = w.CreateObject("Holder");
+             holder->SetActive(false);
+             first.SetParent(holder);
+         },
+         [](GameObject& first, GameObject&) { first.parent()->SetActive(true); }},
+        {"both switched off, the second switched on first",
+         [](engine::World&, GameObject& first, GameObject& second) {
+             first.SetActive(false);
+             second.SetActive(false);
+         },
+         [](GameObject& first, GameObject& second) {
+             second.SetActive(true);
+             first.SetActive(true);
+         }},
+    };
+    for (const auto& c : cases) {
+        engine::World w;
+        auto* first = Boxed(w, "First", {0, 0, 0});
+        auto* second = Boxed(w, "Second", {0, 0, 0});
+        auto* ball = Boxed(w, "Ball", {5, 0, 0});
+        for (auto* o : {first, second, ball})
+            o->AddComponent<Toucher>();
+        c.place(w, *first, *second);
+        w.RunFrame(kStep);
+        first->GetComponent<BoxCollider2D>()->isTrigger = true;
+        second->GetComponent<BoxCollider2D>()->isTrigger = true;
+        w.RunFrame(kStep);
+        c.wake(*first, *second);
+        ball->setLocalPosition({0, 0, 0});
+        Touched().clear();
+        w.RunFrame(kStep);
+        EXPECT_EQ(Touched(), (Lines{"First touched Ball", "Ball touched First",
+                                    "Second touched Ball", "Ball touched Second"}))
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -30,10 +30,12 @@ void Note(const std::string& what) {
     Events().push_back(what + "@" + std::to_string(Time::Now().frameCount()));
 }
 
-// A component to run sequences on. `next` runs once, in the next per-frame step.
+// A component to run sequences on. `next` runs once, in the next per-frame step; `nextLate` in
+// the next late step (after that frame's sequence step).
 class Runner : public engine::Component {
   public:
     std::function<void(Runner&)> next;
+    std::function<void(Runner&)> nextLate;
     bool noteSteps = false;
     int pings = 0;
 
@@ -47,6 +49,11 @@ class Runner : public engine::Component {
     }
     void LateUpdate() override {
         if (noteSteps) Note("late");
+        if (nextLate) {
+            auto action = std::move(nextLate);
+            nextLate = nullptr;
+            action(*this);
+        }
     }
     void Ping() {
         ++pings;
@@ -663,6 +670,58 @@ TEST(DestroyAfter, DoesWhatTheSequenceItStandsForDoes) {
              start(s.runner, "Remove", *s.targets[1], 0.5f);
              s.world.Destroy(s.targets[1]);
              Note("running " + std::to_string(s.world.scheduler().runningCount()));
+         }},
+        // The sequence step leaves out what was started in its own frame before it: these start
+        // removals after it, around stops that close up older ones in front of new ones, and
+        // among sequences started and resumed in the same frames.
+        {"started in the late step, after the frame's sequence step, they end a frame later",
+         [](Stage& s, const Start& start) {
+             s.runner.nextLate = [&s, start](Runner& r) {
+                 start(r, "Remove", *s.targets[0], 0);
+                 start(r, "Remove", *s.targets[1], 0.125f);
+                 r.next = [&s, start](Runner& again) {
+                     start(again, "Remove", *s.targets[2], 0);
+                     again.nextLate = [&s, start](Runner& late) {
+                         start(late, "Remove", *s.targets[3], 0);
+                     };
+                 };
+             };
+         }},
+        {"a stop that closes up older ones in front of new ones leaves the new ones to their time",
+         [later](Stage& s, const Start& start) {
+             start(s.runner, "Old", *s.targets[0], 0.5f);
+             start(s.other, "Old", *s.targets[1], 0.5f);
+             start(s.other, "Old", *s.targets[2], 0.125f);  // due in the next frame's step
+             later(s.runner, [&s, start, later](Runner& r) {
+                 start(s.other, "New", *s.targets[3], 0);
+                 start(r, "New", *s.targets[4], 0.125f);
+                 start(s.other, "New", *s.targets[5], 0.25f);
+                 r.StopCoroutine("Old");
+                 s.other.StopCoroutine("New");
+                 later(r, [&s, start](Runner& again) {
+                     start(again, "New", *s.targets[3], 0);
+                     start(s.other, "New", *s.targets[5], 0.125f);
+                     again.StopCoroutine("New");
+                 });
+             });
+         }},
+        {"among sequences started in the same frame, and removals started from inside a resume",
+         [later](Stage& s, const Start& start) {
+             start(s.runner, "Remove", *s.targets[0], 0.125f);
+             s.other.StartCoroutine("Plain",
+                                    [](Runner* o, engine::GameObject* t, Start go) -> Sequence {
+                                        co_await engine::WaitForSeconds(0.125f);
+                                        Note("resumed");
+                                        go(*o, "Remove", *t, 0);
+                                        co_await engine::WaitForNextFrame();
+                                        Note("resumed again");
+                                    }(&s.other, s.targets[1], start));
+             start(s.runner, "Remove", *s.targets[2], 0);
+             later(s.runner, [&s, start](Runner& r) {
+                 start(r, "Remove", *s.targets[3], 0.125f);
+                 r.StartCoroutine("Plain", ResumeAfterSeconds(0));
+                 start(r, "Remove", *s.targets[4], 0);
+             });
          }},
     };
     for (const auto& c : cases) {
