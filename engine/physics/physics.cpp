@@ -81,27 +81,16 @@ constexpr float kCoarseFar = 32767;
 
 }  // namespace
 
-#if defined(__SSE2__)
-namespace {
-
-// The coarse copy (see PhysicsWorld::Coarse) of four edges held in one register.
-[[gnu::always_inline]] inline void StoreCoarse(__m128 edges, void* to) {
-    // max_ps gives its second operand where the first is not a number.
-    __m128 v = _mm_mul_ps(edges, _mm_set1_ps(kCoarseSteps));
-    v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-kCoarseFar)), _mm_set1_ps(kCoarseFar));
-    const __m128i q = _mm_cvttps_epi32(v);
-    _mm_storel_epi64(static_cast<__m128i*>(to), _mm_packs_epi32(q, q));
-}
-
-}  // namespace
-#endif
-
 [[gnu::always_inline]] inline PhysicsWorld::Coarse PhysicsWorld::CoarseOf(float minX, float minY,
                                                                           float negMaxX,
                                                                           float negMaxY) {
     Coarse c;
 #if defined(__SSE2__)
-    StoreCoarse(_mm_setr_ps(minX, minY, negMaxX, negMaxY), &c);
+    // max_ps gives its second operand where the first is not a number.
+    __m128 v = _mm_mul_ps(_mm_setr_ps(minX, minY, negMaxX, negMaxY), _mm_set1_ps(kCoarseSteps));
+    v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-kCoarseFar)), _mm_set1_ps(kCoarseFar));
+    const __m128i q = _mm_cvttps_epi32(v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&c), _mm_packs_epi32(q, q));
 #else
     auto one = [](float edge) {
         float v = edge * kCoarseSteps;
@@ -284,22 +273,13 @@ void PhysicsWorld::Walk() {
                                                here.position, here.scale)
                                          : c->Sync(here.position, here.scale);
                 Entry& e = entries[at];
-#if defined(__SSE2__)
-                // The four edges, negated where they are kept so, in one register for the entry
-                // and for its coarse copy.
-                const __m128 edges = _mm_xor_ps(_mm_setr_ps(b.minX, b.minY, b.maxX, b.maxY),
-                                                _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
-                _mm_store_ps(&e.minX, edges);
-                StoreCoarse(edges, &coarse[at]);
-#else
                 e.minX = b.minX;
                 e.minY = b.minY;
                 e.negMaxX = -b.maxX;
                 e.negMaxY = -b.maxY;
-                coarse[at] = CoarseOf(b.minX, b.minY, -b.maxX, -b.maxY);
-#endif
                 e.drawOrder = myOrder;
                 if constexpr (kTrailing) e.stop = stop;
+                coarse[at] = CoarseOf(b.minX, b.minY, -b.maxX, -b.maxY);
                 if (!c->synced_) c->synced_ = true;
                 // The walk has the collider at hand: a zone that is new here is noted now, so
                 // that no pass over all colliders has to look for it afterwards.
