@@ -109,13 +109,14 @@ void Baloon::LateUpdate() {
 // sight it can never come back into play: it goes, or a later blast would score it in empty air.
 void Baloon::RemoveIfStrandedOutOfView() {
     auto& self = gameObject();
-    auto* camera = engine::Camera::main();
-    if (!camera) return;
     for (auto* part = self.firstChild(); part; part = part->nextSibling()) {
         if (!part->CompareTag("PointToy")) continue;
         auto* animator = toyAnimator.Of(part);
         auto* collider = toyCollider.Of(part);
         if (!collider || (animator && !animator->AtRest())) return;
+        // Asked only now: the toys a blast has just freed are still falling.
+        auto* camera = engine::Camera::main();
+        if (!camera) return;
         const engine::Vec3 eye = camera->gameObject().position();
         const float halfHeight = camera->orthographicSize;
         const float halfWidth = halfHeight * camera->aspect();

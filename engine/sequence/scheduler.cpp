@@ -55,7 +55,7 @@ void WaitUntil::await_suspend(Sequence::Handle handle) {
 
 Scheduler::~Scheduler() {
     for (auto& e : entries_) {
-        if (e.handle) e.handle.destroy();
+        if (auto handle = e.handle()) handle.destroy();
     }
 }
 
@@ -73,7 +73,7 @@ void Scheduler::Start(Component& owner, std::string_view name, Sequence&& sequen
     }
     owner.gameObject().hadSequences_ = true;
     handle.promise().clock = &owner.gameObject().world().time();
-    entries_.push_back({handle, &owner, owner.gameObject().ref(), {}, nullptr, Intern(name)});
+    AddEntry(owner, Intern(name), Runs::kSequence).payload.handle = handle;
     newFrom_ = entries_.size();
     newSince_ = kNoneNew;
     ++depth_;
@@ -89,18 +89,11 @@ void Scheduler::StartDestroyAfter(Component& owner, std::string_view name, const
     object.hadSequences_ = true;
     // The wait as WaitForSeconds sets it, read off the same clock.
     const auto& time = object.world().time();
-    entries_.push_back({{},
-                        &owner,
-                        object.ref(),
-                        target,
-                        nullptr,
-                        Intern(name),
-                        time.time() + static_cast<double>(seconds),
-                        time.frameCount(),
-                        WaitKind::ScaledSeconds,
-                        false,
-                        false,
-                        true});
+    auto& entry = AddEntry(owner, Intern(name), Runs::kDestroy);
+    entry.payload.target = target;
+    entry.until = time.time() + static_cast<double>(seconds);
+    entry.sinceFrame = time.frameCount();
+    entry.kind = WaitKind::ScaledSeconds;
     NoteNew(time.frameCount());
     Sweep();
 }
@@ -110,8 +103,9 @@ Scheduler::Opening Scheduler::Open(Component& owner, std::string_view name) {
     owner.gameObject().hadSequences_ = true;
     // Running from here on, as a coroutine is through its first resume: the index stays valid
     // because nothing is erased while the depth is raised.
-    entries_.push_back({{}, &owner, owner.gameObject().ref(), {}, nullptr, Intern(name)});
-    entries_.back().running = true;
+    auto& entry = AddEntry(owner, Intern(name), Runs::kCall);
+    entry.payload.then = nullptr;
+    entry.running = true;
     const auto& clock = owner.gameObject().world().time();
     // No wait yet, so never due until WaitThen gives it one (and counts that one's frame).
     NoteNew(clock.frameCount());
@@ -138,20 +132,20 @@ const std::string* Scheduler::InternAgain(std::string_view name, RecentName& rec
 }
 
 void Scheduler::Resume(std::size_t index) {
-    if (!entries_[index].handle) {
+    if (entries_[index].runs != Runs::kSequence) {
         auto& entry = entries_[index];
-        if (entry.destroysTarget) {
-            if (auto* object = entry.target.get()) object->world().Destroy(object);
+        if (entry.runs == Runs::kDestroy) {
+            if (auto* object = entry.payload.target.get()) object->world().Destroy(object);
         } else {
             entry.running = true;
-            entry.then(*entry.owner);
+            entry.payload.then(*entry.owner);
             // The call may have grown the list.
             entries_[index].running = false;
         }
         entries_[index].dead = sweepNeeded_ = true;
         return;
     }
-    auto handle = entries_[index].handle;
+    auto handle = entries_[index].payload.handle;
     entries_[index].running = true;
     handle.resume();
     // The walk may have grown the list; index stays valid because nothing is erased while a
@@ -200,7 +194,7 @@ void Scheduler::StopAllOf(const GameObject& object) {
     if (!object.hadSequences_) return;
     const auto id = object.id();
     for (auto& e : entries_) {
-        if (e.object.serial() == id) e.dead = sweepNeeded_ = true;
+        if (e.object == id) e.dead = sweepNeeded_ = true;
     }
     for (auto& p : invokes_) {
         if (p.object.serial() == id) p.dead = sweepNeeded_ = true;
@@ -249,7 +243,7 @@ bool Scheduler::Due(const Entry& entry, const Time& time, bool endOfFrame) const
         case WaitKind::NextFrame:
             return true;
         case WaitKind::Condition: {
-            const auto& condition = entry.handle.promise().wait.condition;
+            const auto& condition = entry.payload.handle.promise().wait.condition;
             return condition && condition();
         }
         default:
@@ -309,9 +303,9 @@ void Scheduler::Sweep() {
     sweepNeeded_ = false;
     auto dead = [](const Entry& e) { return e.dead && !e.running; };
     for (auto& e : entries_) {
-        if (dead(e) && e.handle) {
-            e.handle.destroy();
-            e.handle = {};
+        if (dead(e) && e.handle()) {
+            e.payload.handle.destroy();
+            e.payload.handle = {};
         }
     }
     // Closed up in order; the new entries' mark moves down with them.

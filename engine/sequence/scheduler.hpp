@@ -64,7 +64,7 @@ class Scheduler {
         // The sequence waits `seconds` of game time, as WaitForSeconds does, then calls `then`.
         void WaitThen(float seconds, AfterWait then) {
             auto& entry = scheduler_->entries_[index_];
-            entry.then = then;
+            entry.payload.then = then;
             entry.kind = WaitKind::ScaledSeconds;
             entry.until = clock_->time() + static_cast<double>(seconds);
             entry.sinceFrame = clock_->frameCount();
@@ -101,22 +101,43 @@ class Scheduler {
 
   private:
     static constexpr std::size_t kEntriesReserved = 512;
-    struct Entry {
-        Sequence::Handle handle;  // null for a destroy or a call after a wait
-        Component* owner;
-        ObjectRef object;
-        ObjectRef target;          // what a destroy after a wait destroys
-        AfterWait then = nullptr;  // what a call after a wait calls
-        const std::string* name;   // one of names_
+    // What an entry runs when its wait ends.
+    enum class Runs : std::uint8_t { kSequence, kCall, kDestroy };
+    // One cache line each, written whole when a pop starts one: what the walks read (the wait and
+    // the flags) lies at its two ends.
+    struct alignas(64) Entry {
         // What the sequence waits for, copied from its frame each time it suspends: the walks of a
         // frame read the entries alone and touch a frame only to resume it (or ask a condition).
         double until = 0;
         long long sinceFrame = 0;
+        Component* owner = nullptr;
+        const std::string* name = nullptr;  // one of names_
+        std::uint64_t object = 0;           // the serial of the owner's object
+        union Payload {
+            Payload() : handle() {}
+            Sequence::Handle handle;  // a sequence's (null once its frame is freed)
+            AfterWait then;           // a call after a wait (null until the opening gives one)
+            ObjectRef target;         // what a destroy after a wait destroys
+        } payload;
         WaitKind kind = WaitKind::None;
         bool dead = false;
         bool running = false;
-        bool destroysTarget = false;
+        Runs runs = Runs::kSequence;
+
+        Sequence::Handle handle() const {
+            return runs == Runs::kSequence ? payload.handle : Sequence::Handle{};
+        }
     };
+    static_assert(sizeof(Entry) == 64);
+    // A new entry at the end of the list, for `owner` under `name`.
+    Entry& AddEntry(Component& owner, const std::string* name, Runs runs) {
+        auto& entry = entries_.emplace_back();
+        entry.owner = &owner;
+        entry.name = name;
+        entry.object = owner.gameObject().id();
+        entry.runs = runs;
+        return entry;
+    }
     struct Pending {
         Component* owner;
         ObjectRef object;
