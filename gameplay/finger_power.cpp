@@ -101,7 +101,7 @@ void FingerPower::Click(Vec3 clickPosition) {
         FingerPower& self;
         explicit Touching(FingerPower& s) : self(s) { self.touching_ = true; }
         ~Touching() {
-            self.touching_ = self.blasted_ = self.fieldListed_ = false;
+            self.touching_ = self.blasted_ = self.fieldListed_ = self.movesNoted_ = false;
             self.removalsThisTouch_.Clear();
             self.toyStepsThisTouch_.Clear();
         }
@@ -494,7 +494,10 @@ void FingerPower::ListField(GameObject& baloons, GameObject& toys) {
     reach_.Build(std::move(blastPlaces_), kBlastRadius);  // hands back its last storage
     listedBaloons_ = &baloons;
     listedToys_ = &toys;
-    // Each thing's removal and toy step is remembered once at most: no growing in mid-blast.
+    NoteHolders();
+    // Each thing's removal and toy step is remembered once at most, and each moves once at most
+    // to the toys holder: no growing in mid-blast.
+    if (movedToToys_.size() < blastCandidates_.size()) movedToToys_.resize(blastCandidates_.size());
     removalsThisTouch_.Reserve(blastCandidates_.size());
     toyStepsThisTouch_.Reserve(blastCandidates_.size());
 }
@@ -547,6 +550,32 @@ bool FingerPower::FollowField(GameObject& baloons, GameObject& toys) {
         }
     }
     reach_.Restore();
+    NoteHolders();
+    return true;
+}
+
+bool FingerPower::FollowOwnMoves() {
+    // The counts say that as many things left the balloons holder and joined the toys holder's
+    // end as there are moves noted, and nothing else: the things there must be those noted, in
+    // the order noted, each one listed in the balloons holder.
+    const auto* t = listedToys_->lastChild();
+    for (std::size_t k = movesToToys_; k-- > 0; t = t->previousSibling()) {
+        const auto i = movedToToys_[k];
+        if (i >= blastBaloonsEnd_ || !t || blastCandidates_[i].object != t) return false;
+    }
+    // What FollowField finds: each moved thing gone from its place and come last, in the order
+    // it joined the toys holder, keeping what was found of it.
+    for (std::size_t k = 0; k < movesToToys_; ++k) {
+        const auto i = movedToToys_[k];
+        auto& c = blastCandidates_[i];
+        const auto& p = c.object->localPosition();
+        BlastCandidate joined{c.object, c.baloon, p.x, p.y, c.removing};
+        c.object = nullptr;
+        if (!reach_.Move(i, p.x, p.y)) return false;
+        blastCandidates_.push_back(joined);
+    }
+    reach_.Restore();
+    NoteHolders();
     return true;
 }
 
@@ -556,8 +585,15 @@ void FingerPower::BombChain(GameObject& bomb) {
     auto* toys = m ? m->toysHolder.get() : nullptr;
     if (!baloons || !toys) return;
     blasted_ = touching_;
-    if (!(followFieldInTouch && fieldListed_ && touching_ && FollowField(*baloons, *toys)))
-        ListField(*baloons, *toys);
+    bool followed = false;
+    if (followFieldInTouch && fieldListed_ && touching_) {
+        // A moved thing that the grid cannot hold where it stands now asks for a fresh listing.
+        followed =
+            movesNoted_ && baloons == listedBaloons_ && toys == listedToys_ && HoldersAsNoted()
+                ? FollowOwnMoves()
+                : FollowField(*baloons, *toys);
+    }
+    if (!followed) ListField(*baloons, *toys);
     fieldListed_ = touching_;
     const float bombX = bomb.localPosition().x;
     const float bombY = bomb.localPosition().y;
@@ -605,13 +641,16 @@ void FingerPower::BombChain(GameObject& bomb) {
     // removals, the plain balloons popped again after it only score (their burst and points text
     // would be dropped), and a bomb reached again does nothing (its burst would be dropped), until
     // a pop of another kind runs what might change that.
+    // Nothing runs between those pops, so their points are scored together, before whatever
+    // comes next: scoring n points at once is scoring one n times.
     bool onlyScores = false;
+    int scored = 0;
     for (const auto i : reached_) {
         auto& c = blastCandidates_[i];
         if (onlyScores && c.baloon) {
             const int type = c.baloon->baloonType;
             if (type == kPlain && c.removing == c.object) {
-                m->ScorePoint(1);
+                ++scored;
                 continue;
             }
             if (type == kBomb) {
@@ -619,10 +658,12 @@ void FingerPower::BombChain(GameObject& bomb) {
                 continue;
             }
         }
+        if (scored > 0) m->ScorePoint(std::exchange(scored, 0));
         onlyScores = false;
         m->PlayParticleOnPosition(c.object->localPosition());
         auto* b = c.baloon ? c.baloon : (c.baloon = BaloonOf(*c.object));
         if (!b) continue;
+        popping_ = i;
         if (c.removing && PopAgain(c, *b, *m, toys)) {
             onlyScores = m->DropsBurstsAndPoints() && CanStartRemovals();
             continue;
@@ -631,6 +672,7 @@ void FingerPower::BombChain(GameObject& bomb) {
         PopReached(*c.object, *b, *m, toys);
         if (blasted_) c.removing = rememberedRemoval_;
     }
+    if (scored > 0) m->ScorePoint(scored);
     for (const auto& ref : listOfBombs) {
         auto* b = ref.get();
         if (!b) continue;

@@ -62,9 +62,20 @@ class FingerPower : public engine::Component {
     // Shared steps.
     void DelayedRemoval(engine::GameObject* object);
     void MoveUnderToys(engine::GameObject& root);
-    static void MoveUnderToys(engine::GameObject& root, engine::GameObject* toys) {
+    void MoveUnderToys(engine::GameObject& root, engine::GameObject* toys) {
         // Already there: the move would change nothing.
-        if (toys && root.parent() != toys) root.SetParent(toys, true);
+        if (!toys || root.parent() == toys) return;
+        if (movesNoted_) NoteMove();
+        root.SetParent(toys, true);
+    }
+    // A move noted is taken for the move of the thing a blast popped last from the balloons
+    // holder to the toys holder's end; FollowOwnMoves checks that it was.
+    void NoteMove() {
+        if (movesToToys_ < movedToToys_.size()) {
+            movedToToys_[movesToToys_++] = popping_;
+        } else {
+            movesNoted_ = false;
+        }
     }
     void ToyStep(engine::GameObject& root, Baloon* baloon);
     void LetToyFall(engine::GameObject& root, engine::GameObject& toy);
@@ -80,6 +91,25 @@ class FingerPower : public engine::Component {
     // Brings the field listed earlier in this touch up to how it stands now; false when it has
     // changed in a way that only listing it afresh can follow.
     bool FollowField(engine::GameObject& baloons, engine::GameObject& toys);
+    // The same without walking the holders, when their change counts say that nothing but moves
+    // of things from the balloons holder to the toys holder's end has changed them
+    // (HoldersAsNoted); false when the things there are not those noted, or when one cannot
+    // join the grid where it stands.
+    bool FollowOwnMoves();
+    // Whether the holders' counts are what the field's listing and the moves noted since leave:
+    // each move of a thing from the balloons holder to the toys holder's end is one step on
+    // each, and anything else is at least one more on one of them (the counts only grow).
+    bool HoldersAsNoted() const {
+        const auto moves = static_cast<std::uint32_t>(movesToToys_);
+        return listedBaloons_->childChanges() == notedChanges_[0] + moves &&
+               listedToys_->childChanges() == notedChanges_[1] + moves;
+    }
+    void NoteHolders() {
+        movesToToys_ = 0;
+        notedChanges_[0] = listedBaloons_->childChanges();
+        notedChanges_[1] = listedToys_->childChanges();
+        movesNoted_ = true;
+    }
     void PopReached(engine::GameObject& reached, Baloon& baloon, LevelManager& m,
                     engine::GameObject* toys);
     struct BlastCandidate;
@@ -118,6 +148,16 @@ class FingerPower : public engine::Component {
     engine::GameObject* listedBaloons_ = nullptr;
     engine::GameObject* listedToys_ = nullptr;
     std::vector<BlastCandidate> leftForToys_;  // things that left the balloons holder
+    // While `movesNoted_` holds and the holders' counts say so (HoldersAsNoted), the holders
+    // stand as listed (or as last followed) but for the things of the balloons holder that the
+    // blasts' pops have moved to the toys holder's end, noted here in the order they went.
+    // Anything else that changes them (a listener of a log line, a sound, a script, a pop that
+    // is not a blast's) leaves the counts elsewhere, and the next blast walks the field.
+    bool movesNoted_ = false;
+    std::uint32_t notedChanges_[2] = {0, 0};  // the counts when listed or last followed
+    std::vector<std::uint32_t> movedToToys_;  // the first `movesToToys_`, sized at the listing
+    std::size_t movesToToys_ = 0;
+    std::uint32_t popping_ = 0;  // the candidate a blast popped last
 
     // Once a bomb has gone off in the touch being handled, the things whose delayed removal the
     // touch has started. The bombs under one finger each reach much the same things, and each pop

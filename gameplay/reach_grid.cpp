@@ -9,6 +9,12 @@ namespace game {
 
 namespace {
 
+// std::floor for values an int holds, without the library call the plain instruction set needs.
+int FloorToInt(float v) {
+    const int truncated = static_cast<int>(v);
+    return truncated - (static_cast<float>(truncated) > v ? 1 : 0);
+}
+
 // Cells a quarter of the reach wide: a reach covers about fifty of them, most of them wholly.
 constexpr float kCellsPerReach = 4;
 // More cells than this many per place would cost more to walk than they save.
@@ -27,10 +33,13 @@ void ReachGrid::Build(std::vector<Place>&& places, float reach) {
     lookAtEvery_ = places_.size() <= kLookAtEveryUpTo;
     if (lookAtEvery_) {
         fieldPresent_.resize(places_.size());
-        for (std::size_t i = 0; i < places_.size(); ++i)
+        present_.clear();
+        present_.reserve(places_.size());
+        for (std::uint32_t i = 0; i < places_.size(); ++i) {
             fieldPresent_[i] = places_[i].present ? 1 : 0;
-        fieldTotal_ = totalLive_ = static_cast<std::size_t>(std::count_if(
-            places_.begin(), places_.end(), [](const Place& p) { return p.present; }));
+            if (places_[i].present) present_.push_back(i);
+        }
+        fieldTotal_ = totalLive_ = present_.size();
         return;
     }
     float maxX = std::numeric_limits<float>::lowest();
@@ -50,7 +59,7 @@ void ReachGrid::Build(std::vector<Place>&& places, float reach) {
         minX_ = minY_ = maxX = maxY = 0;
     }
     cell_ = std::max(reach / kCellsPerReach, std::numeric_limits<float>::min());
-    auto count = [&](float span) { return static_cast<int>(std::floor(span / cell_)) + 1; };
+    auto count = [&](float span) { return FloorToInt(span / cell_) + 1; };
     columns_ = count(maxX - minX_);
     rows_ = count(maxY - minY_);
     // Things strewn far apart: wider cells, so the grid stays in proportion to what it holds.
@@ -92,6 +101,7 @@ void ReachGrid::Build(std::vector<Place>&& places, float reach) {
         slots_[start_[cell] + live_[cell]++] = i;
     }
     marks_.assign((places_.size() + 63) / 64, 0);
+    left_.assign(marks_.size(), 0);
     rowWords_ = (static_cast<std::size_t>(columns_) + 63) / 64;
     liveCells_.assign(static_cast<std::size_t>(rows_) * rowWords_, 0);
     for (std::size_t c = 0; c < cells; ++c) {
@@ -110,11 +120,15 @@ void ReachGrid::Build(std::vector<Place>&& places, float reach) {
 void ReachGrid::Restore() {
     totalLive_ = fieldTotal_;
     if (lookAtEvery_) {
-        for (std::size_t i = 0; i < places_.size(); ++i)
+        present_.clear();
+        for (std::uint32_t i = 0; i < places_.size(); ++i) {
             places_[i].present = fieldPresent_[i] != 0;
+            if (places_[i].present) present_.push_back(i);
+        }
         return;
     }
     // The same sizes every time: copies without the heap.
+    std::fill(left_.begin(), left_.end(), 0);
     slots_ = fieldSlots_;
     live_ = fieldLive_;
     rowLive_ = fieldRowLive_;
@@ -146,8 +160,9 @@ void ReachGrid::Leave(std::uint32_t index) {
         places_[index].present = false;
         return;
     }
-    if (cellOf_[index] == kNoCell) return;
-    TakeOut(index, {slots_, live_, rowLive_, liveCells_, totalLive_});
+    // Marked rather than taken out of its cell's list: a Take that reaches it takes it as any
+    // other and leaves it out of what it hands out. A chain's bombs each leave a hundred or so.
+    left_[index / 64] |= std::uint64_t{1} << (index % 64);
 }
 
 void ReachGrid::Forget(std::uint32_t index) {
@@ -165,6 +180,7 @@ void ReachGrid::Forget(std::uint32_t index) {
 bool ReachGrid::Add(float x, float y) {
     if (places_.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
     if (lookAtEvery_) {
+        present_.push_back(static_cast<std::uint32_t>(places_.size()));
         places_.push_back({x, y, true});
         fieldPresent_.push_back(1);
         ++fieldTotal_;
@@ -190,34 +206,79 @@ bool ReachGrid::Add(float x, float y) {
     ++fieldTotal_;
     places_.push_back({x, y, true});
     cellOf_.push_back(cell);
-    if (marks_.size() * 64 < places_.size()) marks_.push_back(0);
+    if (marks_.size() * 64 < places_.size()) {
+        marks_.push_back(0);
+        left_.push_back(0);
+    }
     return true;
 }
 
-ReachGrid::Span ReachGrid::Columns(float x) const {
-    // One cell more on each side than the reach covers, for what rounding may put there.
-    const int first = static_cast<int>(std::floor((x - reach_ - minX_) / cell_)) - 1;
-    const int last = static_cast<int>(std::floor((x + reach_ - minX_) / cell_)) + 1;
-    return {std::max(first, 0), std::min(last, columns_ - 1)};
+bool ReachGrid::Move(std::uint32_t index, float x, float y) {
+    if (lookAtEvery_ || index >= places_.size() || cellOf_[index] == kNoCell ||
+        places_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        Forget(index);
+        return Add(x, y);
+    }
+    const float fx = (x - minX_) / cell_;
+    const float fy = (y - minY_) / cell_;
+    const auto cell = cellOf_[index];
+    const auto column = static_cast<float>(cell % static_cast<std::uint32_t>(columns_));
+    const auto row = static_cast<float>(cell / static_cast<std::uint32_t>(columns_));
+    // Into another cell, or onto a cell's edge where Add's rounding might say another: as the two.
+    if (!(fx >= column && fx < column + 1 && fy >= row && fy < row + 1)) {
+        Forget(index);
+        return Add(x, y);
+    }
+    const auto first = start_[cell];
+    const auto last = first + fieldLive_[cell];
+    const auto next = static_cast<std::uint32_t>(places_.size());
+    for (auto s = first; s < last; ++s) {
+        if (fieldSlots_[s] != index) continue;
+        fieldSlots_[s] = next;
+        cellOf_[index] = kNoCell;
+        places_.push_back({x, y, true});
+        cellOf_.push_back(cell);
+        if (marks_.size() * 64 < places_.size()) {
+            marks_.push_back(0);
+            left_.push_back(0);
+        }
+        return true;
+    }
+    cellOf_[index] = kNoCell;  // as Forget leaves a place that was not in the field's lists
+    return Add(x, y);
 }
 
 ReachGrid::Span ReachGrid::Rows(float y) const {
-    const int first = static_cast<int>(std::floor((y - reach_ - minY_) / cell_)) - 1;
-    const int last = static_cast<int>(std::floor((y + reach_ - minY_) / cell_)) + 1;
+    // One cell more on each side than the reach covers, for what rounding may put there.
+    const int first = FloorToInt((y - reach_ - minY_) / cell_) - 1;
+    const int last = FloorToInt((y + reach_ - minY_) / cell_) + 1;
     return {std::max(first, 0), std::min(last, rows_ - 1)};
 }
 
-bool ReachGrid::WhollyInside(int column, int row, float x, float y) const {
-    // The cell's far corner from (x, y), a hundredth of a cell beyond, so that places sorted into
-    // it by a rounded division are inside too.
+ReachGrid::RowSpans ReachGrid::ColumnsInRow(int row, float x, float y) const {
+    // The row's band, and each cell, a hundredth of a cell wider on every side: a place sorted
+    // into a cell by a rounded division lies inside it.
     const float margin = cell_ * 0.01f;
-    const float left = minX_ + static_cast<float>(column) * cell_ - margin;
     const float bottom = minY_ + static_cast<float>(row) * cell_ - margin;
-    const float right = left + cell_ + 2 * margin;
     const float top = bottom + cell_ + 2 * margin;
-    const float dx = std::max(std::abs(x - left), std::abs(x - right));
-    const float dy = std::max(std::abs(y - bottom), std::abs(y - top));
-    return dx * dx + dy * dy < reach_ * reach_ * 0.98f;
+    const float nearest = std::max({bottom - y, y - top, 0.0f});
+    if (nearest >= reach_) return {{0, -1}, {0, -1}};
+    const float half = std::sqrt(reach_ * reach_ - nearest * nearest);
+    const int first = FloorToInt((x - half - minX_) / cell_) - 1;
+    const int last = FloorToInt((x + half - minX_) / cell_) + 1;
+    RowSpans spans{{std::max(first, 0), std::min(last, columns_ - 1)}, {0, -1}};
+    // Wholly inside: the cell's far corner within the reach, its square a fiftieth short of the
+    // reach's, so that neither the root below nor the divisions can put a place beyond it.
+    const float farthest = std::max(std::abs(y - bottom), std::abs(y - top));
+    const float inner = reach_ * reach_ * 0.98f - farthest * farthest;
+    if (inner <= 0) return spans;
+    const float chord = std::sqrt(inner);
+    // Columns whose band [left - margin, left + cell + margin] lies within (x - chord, x + chord).
+    const int whollyFirst = FloorToInt((x - chord - minX_ + margin) / cell_) + 1;
+    const int whollyLast = FloorToInt((x + chord - minX_ - margin) / cell_) - 1;
+    spans.wholly = {std::max(whollyFirst, spans.touched.first),
+                    std::min(whollyLast, spans.touched.last)};
+    return spans;
 }
 
 }  // namespace game

@@ -33,6 +33,9 @@ class ReachGrid {
     // again. Restore before the next Take.
     void Forget(std::uint32_t index);
     bool Add(float x, float y);
+    // Forget(index) and Add(x, y) in one: a thing that moves to the end of the field's order,
+    // mostly without leaving its cell (a toy freed from its balloon stays where it was).
+    bool Move(std::uint32_t index, float x, float y);
     std::size_t size() const { return places_.size(); }
 
     // Appends to `out`, in ascending order, every place still in the grid for which
@@ -49,10 +52,14 @@ class ReachGrid {
     struct Span {
         int first, last;
     };
-    Span Columns(float x) const;
     Span Rows(float y) const;
-    // Whether every point of the cell lies inside the reach of (x, y), with room to spare.
-    bool WhollyInside(int column, int row, float x, float y) const;
+    // The columns of one row of cells as the reach of a point covers them: `touched`, whose
+    // cells may hold a place within it (those its chord over the row's band spans, a cell more on
+    // each side for rounding), and `wholly`, whose every point lies inside it with room to spare.
+    struct RowSpans {
+        Span touched, wholly;
+    };
+    RowSpans ColumnsInRow(int row, float x, float y) const;
     // One set of the cells' lists: the blast's own, or the field's that each blast starts from.
     struct CellLists {
         std::vector<std::uint32_t>& slots;
@@ -79,9 +86,11 @@ class ReachGrid {
     std::size_t totalLive_ = 0;
     std::vector<std::uint32_t> cellOf_;  // each present place's cell, kNoCell for the others
     std::vector<std::uint64_t> marks_;   // one bit a place, set while a Take gathers
+    std::vector<std::uint64_t> left_;    // one bit a place, set by Leave until Restore
     std::vector<std::uint32_t> slots_;   // place indices, cell by cell
     std::vector<Place> places_;
-    bool lookAtEvery_ = false;  // a small field: places leave by their `present` flag
+    bool lookAtEvery_ = false;            // a small field: places leave by their `present` flag
+    std::vector<std::uint32_t> present_;  // of a small field, the places that may be present
     // What Restore puts back: the cells' lists as the field stands (or, for a small field, which
     // places are in it).
     std::vector<std::uint32_t> fieldSlots_, fieldLive_, fieldRowLive_;
@@ -94,13 +103,23 @@ template <class Within>
 void ReachGrid::Take(float x, float y, Within within, std::vector<std::uint32_t>& out) {
     if (lookAtEvery_) {
         if (totalLive_ == 0) return;
-        for (std::uint32_t i = 0; i < places_.size(); ++i) {
-            auto& p = places_[i];
-            if (!p.present || !within(p.x, p.y, x, y)) continue;
+        // Only the places still in the field, which each Take thins out in order.
+        auto* places = places_.data();
+        auto* live = present_.data();
+        std::size_t kept = 0;
+        for (std::size_t k = 0, n = present_.size(); k < n; ++k) {
+            const auto i = live[k];
+            auto& p = places[i];
+            if (!p.present) continue;  // left
+            if (!within(p.x, p.y, x, y)) {
+                live[kept++] = i;
+                continue;
+            }
             p.present = false;
             --totalLive_;
             out.push_back(i);
         }
+        present_.resize(kept);
         return;
     }
     // What is taken is marked by index and read off the marks in order: no sort of what a blast
@@ -114,13 +133,16 @@ void ReachGrid::Take(float x, float y, Within within, std::vector<std::uint32_t>
         highWord = std::max(highWord, word);
     };
     if (totalLive_ == 0) return;
-    const auto columns = Columns(x);
     const auto rows = Rows(y);
-    if (columns.first > columns.last) return;  // a point far off the grid's side
-    const auto firstWord = static_cast<std::size_t>(columns.first) / 64;
-    const auto lastWord = static_cast<std::size_t>(columns.last) / 64;
     for (int row = rows.first; row <= rows.last; ++row) {
         if (rowLive_[static_cast<std::size_t>(row)] == 0) continue;
+        // Only the cells of the row that the reach can touch: the corners of the square around
+        // it hold places that every bomb nearby would test again and again.
+        const auto spans = ColumnsInRow(row, x, y);
+        const auto columns = spans.touched;
+        if (columns.first > columns.last) continue;
+        const auto firstWord = static_cast<std::size_t>(columns.first) / 64;
+        const auto lastWord = static_cast<std::size_t>(columns.last) / 64;
         auto* cellBits = liveCells_.data() + static_cast<std::size_t>(row) * rowWords_;
         for (std::size_t w = firstWord; w <= lastWord; ++w) {
             auto bits = cellBits[w];
@@ -133,7 +155,7 @@ void ReachGrid::Take(float x, float y, Within within, std::vector<std::uint32_t>
                 auto& live = live_[cell];
                 auto* slots = slots_.data() + start_[cell];
                 const std::uint32_t before = live;
-                if (WhollyInside(column, row, x, y)) {
+                if (column >= spans.wholly.first && column <= spans.wholly.last) {
                     for (std::uint32_t s = 0; s < live; ++s)
                         mark(slots[s]);
                     live = 0;
@@ -155,7 +177,7 @@ void ReachGrid::Take(float x, float y, Within within, std::vector<std::uint32_t>
         }
     }
     for (std::size_t word = lowWord; word <= highWord && word < marks_.size(); ++word) {
-        for (auto bits = marks_[word]; bits != 0; bits &= bits - 1)
+        for (auto bits = marks_[word] & ~left_[word]; bits != 0; bits &= bits - 1)
             out.push_back(static_cast<std::uint32_t>(
                 word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
         marks_[word] = 0;

@@ -84,6 +84,7 @@ void GameObject::setPosition(const Vec3& world) {
     } else {
         localPosition_ = world;
     }
+    NoteChildChange();
 }
 
 void GameObject::LinkColliderChild() {
@@ -135,6 +136,7 @@ void GameObject::Unlink() {
     (prevSibling_ ? prevSibling_->nextSibling_ : parent_->firstChild_) = nextSibling_;
     (nextSibling_ ? nextSibling_->prevSibling_ : parent_->lastChild_) = prevSibling_;
     --parent_->childCount_;
+    ++parent_->childChanges_;
     parent_ = prevSibling_ = nextSibling_ = nullptr;
 }
 
@@ -145,6 +147,7 @@ void GameObject::LinkLast(GameObject* parent) {
     (prevSibling_ ? prevSibling_->nextSibling_ : parent->firstChild_) = this;
     parent->lastChild_ = this;
     ++parent->childCount_;
+    ++parent->childChanges_;
     if (subtreeColliders_ > 0) {
         LinkColliderChild();
         parent->AddSubtreeColliders(subtreeColliders_);
@@ -158,6 +161,7 @@ void GameObject::LinkFirst(GameObject* parent) {
     (nextSibling_ ? nextSibling_->prevSibling_ : parent->lastChild_) = this;
     parent->firstChild_ = this;
     ++parent->childCount_;
+    ++parent->childChanges_;
     if (subtreeColliders_ > 0) {
         LinkColliderChild();
         parent->AddSubtreeColliders(subtreeColliders_);
@@ -183,6 +187,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     const Vec3 scale = lossyScale();
     Unlink();
     LinkLast(target);
+    // The link has told the new parent; the place written below follows before anyone can look.
     if (worldPositionStays) {
         // As setPosition() and the scale's own division would, with the new parent's world scale
         // worked out once for both.

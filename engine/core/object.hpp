@@ -56,7 +56,10 @@ class GameObject {
 
     // Transform.
     const Vec3& localPosition() const { return localPosition_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void setLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        NoteChildChange();
+    }
     const Vec3& localScale() const { return localScale_; }
     void setLocalScale(const Vec3& s) { localScale_ = s; }
     Vec3 position() const;  // world position
@@ -74,6 +77,10 @@ class GameObject {
     GameObject* nextSibling() const { return nextSibling_; }
     GameObject* lastChild() const { return lastChild_; }
     GameObject* previousSibling() const { return prevSibling_; }
+    // Counts every change to the object's children as a list (one joining, leaving or moving in
+    // the order) and to their local positions: whoever walked the children once can tell that
+    // they stand as walked without walking them again. Only ever grows.
+    std::uint32_t childChanges() const { return childChanges_; }
     void SetAsFirstSibling();
     void SetAsLastSibling();
     int siblingIndex() const;
@@ -119,6 +126,11 @@ class GameObject {
     // its next sibling), null past the last; `descend` false passes over `o`'s children. Walks by
     // the links, not by recursion: a game can parent objects to each other as deep as it likes.
     static GameObject* NextInTree(const GameObject& root, const GameObject& o, bool descend);
+    // Every write of the local position tells the parent: one increment on a line the parent's
+    // own walk has at hand, so a rising balloon's move costs next to nothing more.
+    void NoteChildChange() {
+        if (parent_) ++parent_->childChanges_;
+    }
 
     // What the physics step reads of every object it passes comes first, together, so that a
     // visit costs as few cache lines as it can.
@@ -146,6 +158,7 @@ class GameObject {
     GameObject* prevSibling_ = nullptr;
     GameObject* nextSibling_ = nullptr;
     int childCount_ = 0;
+    std::uint32_t childChanges_ = 0;
     bool hadSequences_ = false;  // a sequence or invoke was ever started for it: only then is
                                  // there any to stop when it goes inactive or is destroyed
 

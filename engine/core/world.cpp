@@ -247,7 +247,7 @@ GameObject* World::Instantiate(const GameObject& original, const Vec3& worldPosi
     auto& map = copyMap_;
     map.clear();
     auto* copy = CopyTree(original, sceneRoot_, map);
-    copy->localPosition_ = worldPosition;
+    copy->setLocalPosition(worldPosition);
     const CopyRemap remap(map);
     for (const auto& [from, to] : map) {
         for (const auto& c : to->components_) {

@@ -3,6 +3,7 @@
 // must do what listing the field afresh for every bomb does, effect for effect and in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -54,6 +55,18 @@ struct Change {
     // The log line of the touch it comes at: counted from the start, or, when negative, back from
     // the last line of the touch left alone (a line of its last blast, among repeat pops).
     int at = 3;
+    // When set, the change comes instead as the `at`-th bomb under the finger goes off (its
+    // sound plays before its blast): after everything the blasts before it did.
+    bool betweenBlasts = false;
+};
+
+// Heard sounds, with a say in what happens as one plays.
+struct HookedSounds : HeardSounds {
+    std::function<void(const std::string&)> onPlay;
+    void Played(engine::AudioSource& source) override {
+        HeardSounds::Played(source);
+        if (onPlay) onPlay(source.clip);
+    }
 };
 
 // A pool element turned idle by data, as a scene's script may do it.
@@ -97,7 +110,7 @@ Effects Touch(std::size_t count, const Change& change, int at, bool follow) {
     game::FingerPower::followFieldInTouch = follow;
     testing_support::GameWorld game{"Level", 5};
     auto& m = *LevelManager::levelManager.get();
-    HeardSounds sounds;
+    HookedSounds sounds;
     game::SoundManager::soundOn = 1;
     game.world().setAudio(&sounds);
     game.world().scheduler().Stop(m, "SpawnBaloon");
@@ -157,12 +170,17 @@ Effects Touch(std::size_t count, const Change& change, int at, bool follow) {
     int lines = 0;
     game.world().log().sink = [&](const std::string& line) {
         effects.log.push_back(line);
-        if (++lines == at) change.apply(game, field);
+        if (++lines == at && !change.betweenBlasts) change.apply(game, field);
+    };
+    int bombs = 0;
+    sounds.onPlay = [&](const std::string& clip) {
+        if (clip == "BombSound" && ++bombs == at && change.betweenBlasts) change.apply(game, field);
     };
     sounds.played.clear();
     const int before = m.pointsScored;
     game.Tap(*top.child(0));
     game.world().log().sink = nullptr;
+    sounds.onPlay = nullptr;
 
     effects.points = m.pointsScored - before;
     effects.sounds = sounds.played;
@@ -214,6 +232,45 @@ TEST(BombChain, LaterBombsOfATouchDoWhatListingTheFieldAfreshForEachDoes) {
          [](testing_support::GameWorld& game, Field&) {
              game.SpawnBaloon(game::kPlain, {30, -40, 0}).GetComponent<Baloon>()->movingSpeed = 0;
          }},
+        // What the holders' change counts must see: changes that leave the place or the order
+        // as it was, or that the blasts' own moves of toys might be taken for.
+        {"a balloon within reach is moved to where it stands",
+         [](auto&, Field& f) { f.near->setLocalPosition(f.near->localPosition()); }},
+        {"a balloon goes to the toys holder and back",
+         [](auto&, Field& f) {
+             f.near->SetParent(f.m.toysHolder.get(), true);
+             f.near->SetParent(f.m.baloonsHolder.get(), true);
+         }},
+        {"a balloon is destroyed and a new one joins",
+         [](testing_support::GameWorld& game, Field& f) {
+             game.world().Destroy(f.near);
+             game.SpawnBaloon(game::kPlain, {30, -40, 0}).GetComponent<Baloon>()->movingSpeed = 0;
+         }},
+        {"a freed toy moves a hair in the toys holder",
+         [](auto&, Field& f) {
+             auto* toy = f.m.toysHolder->lastChild();
+             const auto p = toy->localPosition();
+             toy->setLocalPosition({p.x + 0.001f, p.y, p.z});
+         }},
+        {"a balloon beyond every reach is brought within it between the blasts",
+         [](auto&, Field& f) {
+             f.far->setLocalPosition({40, 60, 0});
+         },
+         2, true},
+        {"a balloon within reach is moved to where it stands between the blasts",
+         [](auto&, Field& f) { f.near->setLocalPosition(f.near->localPosition()); }, 2, true},
+        {"a freed toy moves a hair between the blasts",
+         [](auto&, Field& f) {
+             auto* toy = f.m.toysHolder->lastChild();
+             const auto p = toy->localPosition();
+             toy->setLocalPosition({p.x + 0.001f, p.y, p.z});
+         },
+         3, true},
+        {"a freed toy goes back to the balloons holder between the blasts",
+         [](auto&, Field& f) {
+             f.m.toysHolder->lastChild()->SetParent(f.m.baloonsHolder.get(), true);
+         },
+         2, true},
         {"a bomb within reach turns plain",
          [](auto&, Field& f) { f.nearBomb->GetComponent<Baloon>()->baloonType = game::kPlain; }},
         {"a plain balloon within reach turns bomb",
@@ -237,8 +294,13 @@ TEST(BombChain, LaterBombsOfATouchDoWhatListingTheFieldAfreshForEachDoes) {
             const int at = change.at < 0 ? lines + change.at : change.at;
             const auto followed = Touch(count, change, at, true);
             const auto listed = Touch(count, change, at, false);
-            ASSERT_GT(listed.log.size(), static_cast<std::size_t>(at))
-                << "the change must fall inside the touch";
+            if (change.betweenBlasts) {
+                ASSERT_GE(std::count(listed.sounds.begin(), listed.sounds.end(), "BombSound"), at)
+                    << "the change must fall inside the touch";
+            } else {
+                ASSERT_GT(listed.log.size(), static_cast<std::size_t>(at))
+                    << "the change must fall inside the touch";
+            }
             EXPECT_EQ(followed.points, listed.points);
             EXPECT_EQ(followed.log, listed.log);
             EXPECT_EQ(followed.sounds, listed.sounds);

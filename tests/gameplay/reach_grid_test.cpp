@@ -83,6 +83,22 @@ std::vector<Field> Fields() {
                    {16000, 40, true}, {8100, 10, true},  {0, 9000, true},
                    {7990, 0, true},   {19950, 80, true}, {12000, -400, true}};
 
+    // Rings just inside, on and just outside the reach of a few centers, thick enough to go
+    // through the cells: each row of cells meets the reach's edge at another column.
+    auto& rings = fields.emplace_back(Field{"rings on the reach's edge", {}, {}});
+    const ReachGrid::Place ringCenters[] = {
+        {0, 0, true}, {131.7f, -62.5f, true}, {-250, 250, true}};
+    for (const auto& c : ringCenters) {
+        for (const float radius : {480.0f, 495.0f, 499.99f, 500.0f, 500.01f, 505.0f}) {
+            for (int a = 0; a < 180; ++a) {
+                const double angle = a * 3.14159265358979 / 90 + static_cast<double>(radius);
+                rings.places.push_back({c.x + radius * static_cast<float>(std::cos(angle)),
+                                        c.y + radius * static_cast<float>(std::sin(angle)), true});
+            }
+        }
+        rings.centers.push_back(c);
+    }
+
     fields.push_back({"nothing in the grid", {{1, 1, false}}, {{0, 0, true}}});
     fields.push_back({"no places at all", {}, {{0, 0, true}}});
     return fields;
@@ -143,6 +159,20 @@ TEST(ReachGrid, PutsBackWhatWasTakenAndFollowsPlacesForgottenAndAdded) {
                 for (const auto& p : back) {
                     ASSERT_TRUE(grid.Add(p.x, p.y));
                     places.push_back(p);
+                }
+                // Every thirteenth moves to the end: where it stood, a hair away (on the edge of
+                // its cell, as like as not), or far off into another cell if that has room.
+                const std::size_t before = places.size();
+                for (std::uint32_t i = round + 1; i < before; i += 13) {
+                    if (!places[i].present) continue;
+                    auto moved = places[i];
+                    if (i % 3 == 1) moved.x = std::nextafter(moved.x, 1e9f);
+                    if (i % 3 == 2) moved.y += 300;
+                    // Refused, the place has only left (as a Forget and a refused Add).
+                    const bool joined = grid.Move(i, moved.x, moved.y);
+                    places[i].present = false;
+                    if (joined) places.push_back(moved);
+                    EXPECT_TRUE(joined || i % 3 != 0) << "a place that stays where it stood";
                 }
                 const bool far = grid.Add(3e7f, -3e7f);
                 if (far) places.push_back({3e7f, -3e7f, true});

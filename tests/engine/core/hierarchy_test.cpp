@@ -120,6 +120,86 @@ TEST_F(Hierarchy, SetParentKeepsTheWorldPlace) {
     }
 }
 
+// Whoever walked a holder's children can skip walking them again while its count stands: every
+// change to the children as a list, or to a child's place, must move it, even one that puts
+// things back as they were.
+TEST_F(Hierarchy, AHoldersChangeCountMovesWithEveryChangeToItsChildrenOrTheirPlaces) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::World&, GameObject& holder, GameObject& other)> change;
+        bool holderMoves, otherMoves;
+    };
+    auto nth = [](GameObject& holder, int i) { return holder.child(i); };
+    const Case cases[] = {
+        {"a child moved to where it stands",
+         [&](auto&, GameObject& h, GameObject&) {
+             nth(h, 1)->setLocalPosition(nth(h, 1)->localPosition());
+         },
+         true, false},
+        {"a child placed in world terms",
+         [&](auto&, GameObject& h, GameObject&) {
+             nth(h, 0)->setPosition({4, 5, 0});
+         },
+         true, false},
+        {"a child handed to another holder",
+         [&](auto&, GameObject& h, GameObject& o) { nth(h, 2)->SetParent(&o, true); }, true, true},
+        {"a child handed over and back",
+         [&](auto&, GameObject& h, GameObject& o) {
+             auto* c = nth(h, 2);
+             c->SetParent(&o, false);
+             c->SetParent(&h, false);
+         },
+         true, true},
+        {"a child sent to the front",
+         [&](auto&, GameObject& h, GameObject&) { nth(h, 2)->SetAsFirstSibling(); }, true, false},
+        {"a child sent to the back",
+         [&](auto&, GameObject& h, GameObject&) { nth(h, 0)->SetAsLastSibling(); }, true, false},
+        {"a new child",
+         [&](engine::World& w, GameObject& h, GameObject&) { w.CreateObject("New", &h); }, true,
+         false},
+        {"a copy of a child",
+         [&](engine::World& w, GameObject& h, GameObject&) { w.Instantiate(*nth(h, 0), &h); }, true,
+         false},
+        {"a child destroyed, at the frame's end",
+         [&](engine::World& w, GameObject& h, GameObject&) {
+             w.Destroy(nth(h, 1));
+             w.RunFrame(kStep);
+         },
+         true, false},
+        {"a child's own child moved",
+         [&](auto&, GameObject& h, GameObject&) {
+             nth(h, 0)->firstChild()->setLocalPosition({1, 1, 1});
+         },
+         false, false},
+        {"a child switched off and scaled",
+         [&](auto&, GameObject& h, GameObject&) {
+             nth(h, 1)->SetActive(false);
+             nth(h, 1)->setLocalScale({2, 2, 2});
+         },
+         false, false},
+        {"a child handed to the holder it is under",
+         [&](auto&, GameObject& h, GameObject&) { nth(h, 1)->SetParent(&h, true); }, false, false},
+    };
+    for (const auto& c : cases) {
+        engine::World w;
+        auto* holder = w.CreateObject("Holder");
+        auto* other = w.CreateObject("Other");
+        for (const char* name : {"A", "B", "C"})
+            w.CreateObject(name, holder)->setLocalPosition({1, 2, 0});
+        w.CreateObject("Part", holder->firstChild());
+        const auto holderBefore = holder->childChanges();
+        const auto otherBefore = other->childChanges();
+        c.change(w, *holder, *other);
+        EXPECT_EQ(holder->childChanges() != holderBefore, c.holderMoves) << c.what;
+        EXPECT_EQ(other->childChanges() != otherBefore, c.otherMoves) << c.what;
+    }
+    // A copy placed in the world joins the scene's roots there.
+    auto* original = Make("Original");
+    const auto before = world.sceneRoot().childChanges();
+    world.Instantiate(*original, Vec3{3, 3, 0});
+    EXPECT_NE(world.sceneRoot().childChanges(), before);
+}
+
 TEST_F(Hierarchy, SetAsFirstSiblingMovesAnObjectToTheFront) {
     auto* holder = Make("Holder");
     std::vector<GameObject*> kids;
