@@ -17,7 +17,7 @@ Collider2D::Collider2D(const Collider2D& other)
     : Component(other),
       offset(other.offset),
       isTrigger(other.isTrigger),
-      zoneTracked_(other.zoneTracked_),
+      zoneTracked_(false),  // a copy of a zone is a zone of its own, found by the next step
       synced_(other.synced_),
       box_(other.box_),
       ownBounds_(other.bounds()),
