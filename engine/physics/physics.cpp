@@ -17,7 +17,7 @@ Collider2D::Collider2D(const Collider2D& other)
     : Component(other),
       offset(other.offset),
       isTrigger(other.isTrigger),
-      zoneTracked_(other.zoneTracked_),
+      zoneTracked_(false),  // a copy of a zone is a zone of its own, found by the next step
       synced_(other.synced_),
       box_(other.box_),
       ownBounds_(other.bounds()),
@@ -519,8 +519,9 @@ void PhysicsWorld::ForEachUnder(Vec2 point, Each each) const {
     const std::size_t count = GatherUnder(point);
     for (std::size_t k = 0; k < count; ++k) {
         Collider2D* c = colliders_[candidates_[k]];
-        // The packed bounds are the collider's own: only the shape's test is left.
-        if (c->synced_ && c->ContainsSynced(point) && Live(*c)) each(c);
+        // The packed bounds are the collider's own: only the shape's test is left, and a box
+        // (nearly every collider) fills its bounds.
+        if (c->synced_ && (c->box_ || c->ContainsSynced(point)) && Live(*c)) each(c);
     }
 }
 

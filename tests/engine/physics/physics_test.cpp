@@ -828,6 +828,39 @@ TEST_F(Physics, TouchesAClosestFloatInsideOrOutsideAnEdgeHitWhatTheEdgeSays) {
     }
 }
 
+TEST_F(Physics, ACopyOfAZoneIsAZoneOfItsOwn) {
+    // A zone copied after it joined (from the scene, and from a template that joined while
+    // switched off) hears what enters it, as the original does.
+    auto* zone = Boxed(world, "Zone", {0, 0, 0});
+    zone->GetComponent<BoxCollider2D>()->isTrigger = true;
+    zone->AddComponent<Toucher>();
+    auto* kept = Boxed(world, "Kept", {10, 0, 0}, &world.templateRoot());
+    kept->GetComponent<BoxCollider2D>()->isTrigger = true;
+    kept->AddComponent<Toucher>();
+    world.RunFrame(kStep);
+    world.Instantiate(*zone, Vec3{20, 0, 0})->setName("Copy");
+    world.Instantiate(*kept, Vec3{30, 0, 0})->setName("Made");
+    world.RunFrame(kStep);
+    struct Visit {
+        float x;
+        Lines heard;
+    };
+    const Visit visits[] = {
+        {0, {"Zone touched Ball", "Ball touched Zone"}},
+        {20, {"Copy touched Ball", "Ball touched Copy"}},
+        {30, {"Made touched Ball", "Ball touched Made"}},
+    };
+    auto* ball = Boxed(world, "Ball", {-10, 0, 0});
+    ball->AddComponent<Toucher>();
+    world.RunFrame(kStep);
+    for (const auto& v : visits) {
+        ball->setLocalPosition({v.x, 0, 0});
+        Touched().clear();
+        world.RunFrame(kStep);
+        EXPECT_EQ(Touched(), v.heard) << "at " << v.x;
+    }
+}
+
 TEST_F(Physics, TriggerEnterFiresOnceOnEntryForBothSides) {
     auto* zone = world.CreateObject("Zone");
     auto* area = zone->AddComponent<BoxCollider2D>();
@@ -971,9 +1004,10 @@ TEST_F(Physics, ShapesBecomeZonesInTheOrderTheyWereMadeZonesWhereverTheyStand) {
     // Seeded frames in which shapes are made zones wherever they stand: in the scene, under
     // switched-off objects, among the kept objects and the templates; with objects switched off
     // and on, copied from the templates, moved in and out over the origin, destroyed and made
-    // anew. A zone joins at the first step that finds it one, active or not, and the zones hear
-    // their entries in the order they joined: each frame's entries as heard, recorded from the
-    // pass over every collider that the step made before it looked only where the walk did not.
+    // anew (a copy of a zone is a zone of its own). A zone joins at the first step that finds it
+    // one, active or not, and the zones hear their entries in the order they joined: each frame's
+    // entries as heard, recorded from the pass over every collider that the step made before it
+    // looked only where the walk did not.
     std::mt19937 rng(23);
     auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
     int made = 0;
@@ -1056,44 +1090,44 @@ TEST_F(Physics, ShapesBecomeZonesInTheOrderTheyWereMadeZonesWhereverTheyStand) {
     }
     const Lines expected = {
         "0: O12>O7",
-        "1:",
+        "1: O15>O5 O15>O10 O15>O11",
         "2:",
         "3: O16>O5 O16>O10 O16>O11",
         "4: O12>O7",
         "5: O17>O6 O17>O14 O17>O18",
-        "6:",
+        "6: O15>O18",
         "7: O18>O5 O18>O10",
         "8: O5>O10 O19>O6 O19>O14",
         "9:",
-        "10: O17>O10 O21>O6 O21>O14",
-        "11: O12>O7 O19>O3 O21>O3",
+        "10: O17>O10 O20>O6 O20>O14 O21>O6 O21>O14",
+        "11: O12>O7 O19>O3 O20>O3 O21>O3",
         "12:",
         "13: O3>O6 O3>O14",
         "14: O16>O6 O16>O14 O5>O11",
-        "15:",
+        "15: O22>O11",
         "16:",
         "17:",
         "18:",
         "19:",
         "20:",
         "21:",
-        "22: O17>O10 O5>O10 O11>O10 O23>O14",
+        "22: O17>O10 O5>O10 O22>O10 O11>O10 O23>O14",
         "23:",
         "24:",
-        "25: O13>O4 O16>O4 O19>O4 O3>O4",
+        "25: O13>O4 O16>O4 O19>O4 O20>O4 O3>O4",
         "26:",
-        "27: O16>O10",
+        "27: O16>O10 O25>O10",
         "28:",
         "29:",
         "30:",
-        "31:",
+        "31: O28>O10",
         "32:",
-        "33: O31>O10",
+        "33: O31>O10 O32>O10",
         "34:",
         "35:",
-        "36:",
-        "37: O17>O36 O31>O36",
-        "38: O3>O34",
+        "36: O35>O10",
+        "37: O17>O36 O28>O36 O31>O36 O35>O36",
+        "38: O20>O34 O3>O34 O27>O34 O30>O10 O30>O36 O32>O10 O32>O36",
         "39:",
     };
     ASSERT_EQ(heard.size(), expected.size());
