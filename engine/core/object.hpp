@@ -79,7 +79,8 @@ class GameObject {
     GameObject* previousSibling() const { return prevSibling_; }
     // Counts every change to the object's children as a list (one joining, leaving or moving in
     // the order) and to their local positions: whoever walked the children once can tell that
-    // they stand as walked without walking them again. Only ever grows.
+    // they stand as walked without walking them again. Only ever grows (wrapping round at 2^32:
+    // compare counts for equality, never for order).
     std::uint32_t childChanges() const { return childChanges_; }
     void SetAsFirstSibling();
     void SetAsLastSibling();
