@@ -177,6 +177,16 @@ void ReachGrid::Forget(std::uint32_t index) {
     cellOf_[index] = kNoCell;
 }
 
+// Kept inline: each toy a blast frees comes here.
+[[gnu::always_inline]] inline void ReachGrid::AppendPlace(float x, float y, std::uint32_t cell) {
+    places_.push_back({x, y, true});
+    cellOf_.push_back(cell);
+    if (marks_.size() * 64 < places_.size()) {
+        marks_.push_back(0);
+        left_.push_back(0);
+    }
+}
+
 bool ReachGrid::Add(float x, float y) {
     if (places_.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
     if (lookAtEvery_) {
@@ -204,12 +214,7 @@ bool ReachGrid::Add(float x, float y) {
     fieldLiveCells_[static_cast<std::size_t>(row) * rowWords_ +
                     static_cast<std::size_t>(column) / 64] |= std::uint64_t{1} << (column % 64);
     ++fieldTotal_;
-    places_.push_back({x, y, true});
-    cellOf_.push_back(cell);
-    if (marks_.size() * 64 < places_.size()) {
-        marks_.push_back(0);
-        left_.push_back(0);
-    }
+    AppendPlace(x, y, cell);
     return true;
 }
 
@@ -236,12 +241,7 @@ bool ReachGrid::Move(std::uint32_t index, float x, float y) {
         if (fieldSlots_[s] != index) continue;
         fieldSlots_[s] = next;
         cellOf_[index] = kNoCell;
-        places_.push_back({x, y, true});
-        cellOf_.push_back(cell);
-        if (marks_.size() * 64 < places_.size()) {
-            marks_.push_back(0);
-            left_.push_back(0);
-        }
+        AppendPlace(x, y, cell);
         return true;
     }
     cellOf_[index] = kNoCell;  // as Forget leaves a place that was not in the field's lists

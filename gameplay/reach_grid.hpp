@@ -49,6 +49,8 @@ class ReachGrid {
     static constexpr std::size_t kLookAtEveryUpTo = 256;
 
   private:
+    // A new place, last in the field's order, standing in `cell` (whose list already holds it).
+    void AppendPlace(float x, float y, std::uint32_t cell);
     struct Span {
         int first, last;
     };
