@@ -657,6 +657,8 @@ void FingerPower::BombChain(GameObject& bomb) {
                 if (blasted_) c.removing = nullptr;
                 continue;
             }
+            if (type == kToy && RepeatToyWhileDropping(c, *m, toys, scored, onlyScores, i))
+                continue;
         }
         if (scored > 0) m->ScorePoint(std::exchange(scored, 0));
         onlyScores = false;
@@ -665,7 +667,7 @@ void FingerPower::BombChain(GameObject& bomb) {
         if (!b) continue;
         popping_ = i;
         if (c.removing && PopAgain(c, *b, *m, toys)) {
-            onlyScores = m->DropsBurstsAndPoints() && CanStartRemovals();
+            onlyScores = repeatsOnlyScore && m->DropsBurstsAndPoints() && CanStartRemovals();
             continue;
         }
         rememberedRemoval_ = nullptr;
@@ -691,6 +693,33 @@ void FingerPower::ClickOnBaloonWithoutRaycast(GameObject* target) {
     if (!m) return;
     if (auto* baloon = target ? BaloonOf(*target) : nullptr)
         PopReached(*target, *baloon, *m, m->toysHolder.get());
+}
+
+bool FingerPower::RepeatToyWhileDropping(BlastCandidate& c, LevelManager& m, GameObject* toys,
+                                         int& scored, bool& onlyScores, std::uint32_t index) {
+    // As PopAgain for a toy already under the toys holder whose step and removal the touch has
+    // taken, while bursts and points texts are dropped: its burst and points text would be
+    // dropped too, so what is left is its log line and its points.
+    auto& x = *c.object;
+    if (!c.removing || x.parent() != toys) return false;
+    const bool hanging = x.childCount() >= 3;
+    if (c.removing != (hanging ? x.firstChild() : &x) || !toyStepsThisTouch_.Contains(x.id()))
+        return false;
+    // Whoever hears the line may read the score or change what a point is worth.
+    if (scored > 0) m.ScorePoint(std::exchange(scored, 0));
+    popping_ = index;
+    engine::Log::Line(hanging ? "Samo balon kod igrackice" : "Igrackica");
+    const int points = hanging ? 1 : 3;
+    if (m.DropsBurstsAndPoints() && CanStartRemovals()) {
+        scored += points;  // nothing runs before the next pop's turn: scored with it
+        return true;
+    }
+    // The listener freed a pool or switched the handler off: the rest as PopAgain does it.
+    m.ScorePoint(points);
+    m.PlayAddPointOnPosition(x.localPosition(), points);
+    if (!CanStartRemovals()) DelayedRemoval(hanging ? x.firstChild() : &x);
+    onlyScores = m.DropsBurstsAndPoints() && CanStartRemovals();
+    return true;
 }
 
 bool FingerPower::PopAgain(BlastCandidate& c, Baloon& baloon, LevelManager& m, GameObject* toys) {
