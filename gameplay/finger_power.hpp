@@ -146,6 +146,12 @@ class FingerPower : public engine::Component {
     // null object, and one that joined the toys holder's end comes last.
     std::vector<BlastCandidate> blastCandidates_;  // reused between blasts
     std::size_t blastBaloonsEnd_ = 0;              // where the toys holder's things begin
+    // The places of the balloons holder's things once more, apart, for the first pass of the
+    // look for bombs in reach that every blast takes over the whole field: plain arrays of
+    // floats, so that it tests several at once. One that has left its holder stands at NaN,
+    // within no reach.
+    std::vector<float> baloonXs_, baloonYs_;
+    std::vector<std::uint8_t> mayReach_;  // that pass's answers
     std::vector<ReachGrid::Place> blastPlaces_;
     ReachGrid reach_;
     std::vector<std::uint32_t> reached_;  // candidates, in the order the blast reaches them
