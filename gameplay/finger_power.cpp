@@ -499,19 +499,22 @@ void FingerPower::ListField(GameObject& baloons, GameObject& toys) {
     const auto things = static_cast<std::size_t>(baloons.childCount() + toys.childCount());
     blastCandidates_.reserve(things);
     blastPlaces_.reserve(things);
-    for (auto* holder : {&baloons, &toys}) {
-        for (auto* t = holder->firstChild(); t; t = t->nextSibling()) {
-            const auto& p = t->localPosition();
-            blastCandidates_.push_back({t, nullptr, p.x, p.y, nullptr});
-            blastPlaces_.push_back({p.x, p.y, true});
-        }
-        if (holder == &baloons) blastBaloonsEnd_ = blastCandidates_.size();
+    for (auto* t = baloons.firstChild(); t; t = t->nextSibling()) {
+        const auto& p = t->localPosition();
+        blastCandidates_.push_back({t, nullptr, p.x, p.y, nullptr});
+        blastPlaces_.push_back({p.x, p.y, true});
     }
+    blastBaloonsEnd_ = blastCandidates_.size();
     baloonXs_.resize(blastBaloonsEnd_);
     baloonYs_.resize(blastBaloonsEnd_);
     for (std::size_t i = 0; i < blastBaloonsEnd_; ++i) {
-        baloonXs_[i] = blastCandidates_[i].x;
-        baloonYs_[i] = blastCandidates_[i].y;
+        baloonXs_[i] = blastPlaces_[i].x;
+        baloonYs_[i] = blastPlaces_[i].y;
+    }
+    for (auto* t = toys.firstChild(); t; t = t->nextSibling()) {
+        const auto& p = t->localPosition();
+        blastCandidates_.push_back({t, nullptr, p.x, p.y, nullptr});
+        blastPlaces_.push_back({p.x, p.y, true});
     }
     reach_.Build(std::move(blastPlaces_), kBlastRadius);  // hands back its last storage
     listedBaloons_ = &baloons;
