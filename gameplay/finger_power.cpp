@@ -505,9 +505,11 @@ void FingerPower::ListField(GameObject& baloons, GameObject& toys) {
         blastPlaces_.push_back({p.x, p.y, true});
     }
     blastBaloonsEnd_ = blastCandidates_.size();
-    baloonXs_.resize(blastBaloonsEnd_);
-    baloonYs_.resize(blastBaloonsEnd_);
-    for (std::size_t i = 0; i < blastBaloonsEnd_; ++i) {
+    // A small field is looked at place by place: the copies would cost more than they save.
+    placesApart_ = things > ReachGrid::kLookAtEveryUpTo;
+    baloonXs_.resize(placesApart_ ? blastBaloonsEnd_ : 0);
+    baloonYs_.resize(baloonXs_.size());
+    for (std::size_t i = 0; i < baloonXs_.size(); ++i) {
         baloonXs_[i] = blastPlaces_[i].x;
         baloonYs_[i] = blastPlaces_[i].y;
     }
@@ -554,7 +556,7 @@ bool FingerPower::FollowField(GameObject& baloons, GameObject& toys) {
             if (c.object->parent() == &toys) leftForToys_.push_back(c);
             reach_.Forget(static_cast<std::uint32_t>(i));
             c.object = nullptr;
-            if (first) baloonXs_[i] = kNowhere;
+            if (first && placesApart_) baloonXs_[i] = kNowhere;
         }
         if (!first) {
             // What joined the toys holder's end comes last, in its order there.
@@ -597,7 +599,7 @@ bool FingerPower::FollowOwnMoves() {
         const auto& p = c.object->localPosition();
         BlastCandidate joined{c.object, c.baloon, p.x, p.y, c.removing};
         c.object = nullptr;
-        baloonXs_[i] = kNowhere;
+        if (placesApart_) baloonXs_[i] = kNowhere;
         if (!reach_.Move(i, p.x, p.y)) return false;
         blastCandidates_.push_back(joined);
     }
@@ -628,40 +630,44 @@ void FingerPower::BombChain(GameObject& bomb) {
     // The bombs that go off: the popped one and every bomb within its own reach. None of them is
     // reached by the blast.
     listOfBombs.push_back(bomb.ref());
-    // First every place that may be within reach, the places side by side; then those alone.
     const std::size_t listed = blastBaloonsEnd_;
-    mayReach_.resize(listed + 8);
-    {
+    bool bombFound = false;
+    const auto consider = [&](std::size_t i) {
+        auto& c = blastCandidates_[i];
+        if (!c.object) return;
+        if (c.object == &bomb) {
+            reach_.Leave(static_cast<std::uint32_t>(i));
+            bombFound = true;
+            return;
+        }
+        // The place first: only a thing within reach has its balloon read. A balloon found stays
+        // the one its object answers for the touch: a destroyed component is marked so only when
+        // the frame ends, and one added comes after it.
+        if (!WithinReach(c.x, c.y, bombX, bombY)) return;
+        auto* b = c.baloon ? c.baloon : (c.baloon = BaloonOf(*c.object));
+        if (b && b->baloonType == kBomb) {
+            listOfBombs.push_back(c.object->ref());
+            reach_.Leave(static_cast<std::uint32_t>(i));
+        }
+    };
+    if (!placesApart_) {
+        for (std::size_t i = 0; i < listed; ++i)
+            consider(i);
+    } else {
+        // First every place that may be within reach, the places side by side; then those alone.
+        mayReach_.resize(listed + 8);
         const float* xs = baloonXs_.data();
         const float* ys = baloonYs_.data();
         std::uint8_t* may = mayReach_.data();
         for (std::size_t i = 0; i < listed; ++i)
             may[i] = MayBeWithinReach(xs[i], ys[i], bombX, bombY) ? 1 : 0;
         std::fill(may + listed, may + listed + 8, std::uint8_t{0});
-    }
-    bool bombFound = false;
-    for (std::size_t at = 0; at < listed; at += 8) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, mayReach_.data() + at, sizeof bytes);
-        for (; bytes != 0; bytes &= bytes - 1) {
+        for (std::size_t at = 0; at < listed; at += 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, may + at, sizeof bytes);
             // Each answer is a byte of 0 or 1: a bit for each place that may be within reach.
-            const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(bytes)) / 8;
-            auto& c = blastCandidates_[i];
-            if (!c.object) continue;
-            if (c.object == &bomb) {
-                reach_.Leave(static_cast<std::uint32_t>(i));
-                bombFound = true;
-                continue;
-            }
-            // The place first: only a thing within reach has its balloon read. A balloon found
-            // stays the one its object answers for the touch: a destroyed component is marked so
-            // only when the frame ends, and one added comes after it.
-            if (!WithinReach(c.x, c.y, bombX, bombY)) continue;
-            auto* b = c.baloon ? c.baloon : (c.baloon = BaloonOf(*c.object));
-            if (b && b->baloonType == kBomb) {
-                listOfBombs.push_back(c.object->ref());
-                reach_.Leave(static_cast<std::uint32_t>(i));
-            }
+            for (; bytes != 0; bytes &= bytes - 1)
+                consider(at + static_cast<std::size_t>(std::countr_zero(bytes)) / 8);
         }
     }
     // The bomb stands where it was listed, within its own reach, unless its place is no number.

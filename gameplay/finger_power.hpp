@@ -150,6 +150,7 @@ class FingerPower : public engine::Component {
     // look for bombs in reach that every blast takes over the whole field: plain arrays of
     // floats, so that it tests several at once. One that has left its holder stands at NaN,
     // within no reach.
+    bool placesApart_ = false;  // kept only for a field sorted into the grid's cells
     std::vector<float> baloonXs_, baloonYs_;
     std::vector<std::uint8_t> mayReach_;  // that pass's answers
     std::vector<ReachGrid::Place> blastPlaces_;
