@@ -117,6 +117,9 @@ class PhysicsWorld {
         float minX, minY, negMaxX, negMaxY;
         int drawOrder;
         std::uint32_t stop;
+        // The collider's object, which never changes while it is listed: a query fetches the
+        // objects of its hits together with the hits, instead of one after the other.
+        const GameObject* owner;
     };
     // The same four edges, coarse: sixteenths of a unit, rounded towards zero, held to what 16 bits
     // take, an edge that is not a number as far out as it goes. The rounding keeps the order of
@@ -137,7 +140,7 @@ class PhysicsWorld {
             const Entry& e = entries[i];
             return {e.minX, e.minY, -e.negMaxX, -e.negMaxY};
         }
-        void Push(const Bounds& b, int drawOrder);
+        void Push(const Bounds& b, int drawOrder, const GameObject* owner);
         void SwapRemove(std::size_t i) {
             entries[i] = entries.back();
             entries.pop_back();
@@ -163,6 +166,9 @@ class PhysicsWorld {
 
     static Bounds BoundsOf(const Collider2D& c);
     bool Live(const Collider2D& c) const;
+    // The same with the templates' holder read once for a whole pass (`templatesAwake`: it is
+    // switched on), and nothing called.
+    static bool Live(const Collider2D& c, bool templatesAwake);
     // Syncs the colliders of every active object with its world transform, numbering the
     // objects it passes (those with colliders in their subtrees) in hierarchy order; keeping a
     // trail or not.
@@ -180,6 +186,9 @@ class PhysicsWorld {
     // Coarse) and for which `inside` holds, in list order, and returns how many there are.
     template <class Inside>
     std::size_t GatherCoarse(const Coarse& at, Inside inside) const;
+    // The same with the full edges of every collider, for a point that is not a number.
+    template <class Inside>
+    std::size_t GatherFull(Inside inside) const;
     // The same for the colliders whose bounds hold the point.
     std::size_t GatherUnder(Vec2 point) const;
     // Fetches the colliders gathered, and their objects.
