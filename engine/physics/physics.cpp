@@ -49,7 +49,7 @@ bool Collider2D::Overlaps(const Collider2D& other) const {
     return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
 
-Bounds2D BoxCollider2D::Sync(const Vec3& position, const Vec3& scale) {
+Bounds2D BoxCollider2D::Sync(Vec2 position, Vec2 scale) {
     const float cx = position.x + offset.x * scale.x;
     const float cy = position.y + offset.y * scale.y;
     const float hx = std::fabs(size.x * scale.x) * 0.5f;
@@ -61,7 +61,7 @@ bool BoxCollider2D::ContainsSynced(Vec2) const {
     return true;
 }
 
-Bounds2D CircleCollider2D::Sync(const Vec3& position, const Vec3& scale) {
+Bounds2D CircleCollider2D::Sync(Vec2 position, Vec2 scale) {
     cx_ = position.x + offset.x * scale.x;
     cy_ = position.y + offset.y * scale.y;
     r_ = radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
@@ -222,7 +222,7 @@ void PhysicsWorld::Walk() {
     const std::size_t lastCount = lastTrailCount_;
     std::size_t lastAt = 0;  // the place in the last trail this walk has reached
     if (frames_.empty()) frames_.resize(8);
-    frames_[0] = {{0, 0, 0}, {1, 1, 1}};
+    frames_[0] = {{0, 0}, {1, 1}};
     Frame* frames = frames_.data();
     std::size_t frameRoom = frames_.size();
     int order = 0;
@@ -269,8 +269,11 @@ void PhysicsWorld::Walk() {
             }
             const Frame& up = frames[depth];
             Frame& here = frames[depth + 1];
-            here.position = up.position + object->localPosition() * up.scale;
-            here.scale = up.scale * object->localScale();
+            const Vec3& localPosition = object->localPosition();
+            const Vec3& localScale = object->localScale();
+            here.position = {up.position.x + localPosition.x * up.scale.x,
+                             up.position.y + localPosition.y * up.scale.y};
+            here.scale = {up.scale.x * localScale.x, up.scale.y * localScale.y};
             const int myOrder = order++;
             const auto stop = static_cast<std::uint32_t>(trailCount - 1);
             for (Collider2D* c = object->firstCollider_; c; c = c->nextOnOwner_) {
@@ -436,10 +439,12 @@ void PhysicsWorld::FetchGathered(std::size_t count) const {
     // The colliders that passed and their objects lie far apart in memory: fetch them all at
     // once rather than one after the other (the entry names the object, so that fetching it
     // does not wait for the collider).
-    const Entry* entries = bounds_.entries.data();
+    const Entry* const entries = bounds_.entries.data();
+    Collider2D* const* const colliders = colliders_.data();
+    const std::uint32_t* const candidates = candidates_.data();
     for (std::size_t k = 0; k < count; ++k) {
-        const std::uint32_t place = candidates_[k];
-        __builtin_prefetch(colliders_[place]);
+        const std::uint32_t place = candidates[k];
+        __builtin_prefetch(colliders[place]);
         __builtin_prefetch(entries[place].owner);
     }
 }

@@ -44,7 +44,8 @@ class Collider2D : public Component {
     friend class PhysicsWorld;
     // The shape's bounds where the object stands: the step keeps them in the physics world's
     // packed arrays, so that syncing a box writes nothing to the box itself.
-    virtual Bounds2D Sync(const Vec3& worldPosition, const Vec3& worldScale) = 0;
+    // A flat shape needs only the x and y of where its object stands and of its scale.
+    virtual Bounds2D Sync(Vec2 worldPosition, Vec2 worldScale) = 0;
     virtual bool ContainsSynced(Vec2 point) const = 0;
 
     bool synced_ = false;
@@ -65,7 +66,7 @@ class BoxCollider2D : public Collider2D {
 
   protected:
     friend class PhysicsWorld;
-    Bounds2D Sync(const Vec3& worldPosition, const Vec3& worldScale) override;
+    Bounds2D Sync(Vec2 worldPosition, Vec2 worldScale) override;
     bool ContainsSynced(Vec2 point) const override;
 };
 
@@ -74,7 +75,7 @@ class CircleCollider2D : public Collider2D {
     float radius = 0.5f;
 
   protected:
-    Bounds2D Sync(const Vec3& worldPosition, const Vec3& worldScale) override;
+    Bounds2D Sync(Vec2 worldPosition, Vec2 worldScale) override;
     bool ContainsSynced(Vec2 point) const override;
 
   private:
@@ -159,9 +160,11 @@ class PhysicsWorld {
         const GameObject* object;
         const void* collider;  // the object itself where it has none
     };
+    // The x and y of an object's world place and scale: the depths of the shapes are no
+    // concern of the walk.
     struct Frame {
-        Vec3 position;
-        Vec3 scale;
+        Vec2 position;
+        Vec2 scale;
     };
 
     static Bounds BoundsOf(const Collider2D& c);
