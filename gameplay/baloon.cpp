@@ -11,6 +11,9 @@ namespace game {
 
 using engine::Random;
 
+static_assert(sizeof(void*) != 8 || sizeof(Baloon) % 64 == 0,
+              "a balloon is a whole number of cache lines (see lineFill_)");
+
 int Baloon::TypeForRoll(int r) {
     switch (r) {
         case 4:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "engine/core/component.hpp"
 #include "engine/physics/physics.hpp"
 #include "gameplay/known_component.hpp"
@@ -53,6 +55,12 @@ class Baloon : public engine::Component {
     // Whether the balloon's parent is the controller's holder of freed toys.
     bool UnderToysHolder() const;
     void RemoveIfStrandedOutOfView();
+
+    // A whole number of cache lines: the scene memory hands out blocks of one size side by side
+    // from line-aligned slabs, so every balloon then starts a line, and the late step of a still
+    // one finds its speed on the line that holds its flags (otherwise one balloon in four reads
+    // a second line for it).
+    [[maybe_unused]] std::byte lineFill_[16] = {};
 };
 
 // Gives the balloon picture on its object a random sprite from the controller's pictures.

@@ -9,6 +9,10 @@
 
 namespace game {
 
+static_assert(sizeof(void*) != 8 || sizeof(BaloonParticle) == 192,
+              "a pool element is three cache lines, its parts where its requests read them "
+              "(see lineFill_)");
+
 void BaloonParticle::Awake() {
     BecomeIdle();
     // Looked up while the pool is made, so that the first request in a busy frame finds them at

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -42,11 +43,17 @@ class BaloonParticle : public engine::Component {
     }
     static inline std::uint64_t idleTurns_ = 0;
 
-    // The parts a request plays, found once: the burst on the element itself, the text's
-    // animation on its child 0 and the label on that one's child 0.
-    KnownComponent<engine::ParticleSystem> burst_;
+    // The parts a request plays, found once: the text's animation on the element's child 0 and
+    // the label on that one's child 0, then the burst on the element itself. The element is a
+    // whole number of cache lines, so that it starts a line in the scene memory (whose blocks of
+    // one size lie side by side from line-aligned slabs): a request reads its busy flag on the
+    // line of its flags, a text's play finds both its parts on the next line and a burst's on the
+    // one after.
     KnownComponent<engine::Animator> textAnimation_;
     KnownComponent<engine::Text> label_;
+    [[maybe_unused]] std::byte lineFill_[16] = {};
+    KnownComponent<engine::ParticleSystem> burst_;
+    [[maybe_unused]] std::byte lineEnd_[40] = {};
     engine::Animator* TextAnimator();
 
     // Each request is a short sequence ("Burst", "TimeText", "PointsText") whose first steps run

@@ -4,6 +4,9 @@
 
 namespace engine {
 
+static_assert(sizeof(void*) != 8 || sizeof(Text) == 128,
+              "a label is two cache lines (see lineFill_)");
+
 float Text::preferredWidth() const {
     // Headless measure: an average glyph is about half the font size wide. The window measures
     // with the real font.

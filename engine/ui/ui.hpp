@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/core/component.hpp"
@@ -23,6 +24,12 @@ class Text : public Component {
     float fontSize = 48;
     int alignment = 4;  // 0..8: rows top, middle, bottom; columns left, centre, right
     float preferredWidth() const;
+
+  private:
+    // Two whole cache lines: the scene memory hands out blocks of one size side by side from
+    // line-aligned slabs, so every label then starts a line, and a points text's play (which
+    // writes the text and fades its colour) reads two lines of it instead of two or three.
+    [[maybe_unused]] std::byte lineFill_[16] = {};
 };
 
 // A rim of `effectColor` around the letters of the label on the same object, `effectDistance`
