@@ -167,9 +167,10 @@ bool PhysicsWorld::Live(const Collider2D& c, bool templatesAwake) {
 
 namespace {
 
-constexpr int kTrailFrom = 4096;             // objects in a walk from which it keeps a trail
-constexpr std::size_t kTrailLead = 16;       // how many objects ahead the walk fetches
-constexpr std::size_t kColliderLead = 8;     // and the colliders of the objects ahead
+constexpr int kTrailFrom = 4096;          // objects in a walk from which it keeps a trail
+constexpr std::size_t kTrailLead = 16;    // how many objects ahead the walk fetches
+constexpr std::size_t kColliderLead = 8;  // and the colliders of the objects ahead
+static_assert(kColliderLead <= kTrailLead, "the last trail is padded for the objects ahead");
 constexpr std::size_t kCollidersAhead = 16;  // the pass over the colliders
 
 // What the walk reads of an object sits in its first 80 bytes (see GameObject): two lines at most.
@@ -218,9 +219,20 @@ void PhysicsWorld::Walk() {
     TrailStop* trail = trail_.data();
     std::size_t trailRoom = trail_.size();
     std::size_t trailCount = 0;
-    const TrailStop* const last = lastTrail_.data();
     const std::size_t lastCount = lastTrailCount_;
-    std::size_t lastAt = 0;  // the place in the last trail this walk has reached
+    auto& world = World::current();
+    if constexpr (kTrailing) {
+        // The last trail ends in stops that name the scene's holder, one more than the walk
+        // fetches ahead (it may reach the trail's very end): near the end the fetches need no
+        // check of where the trail ends.
+        constexpr std::size_t kPadding = kTrailLead + 1;
+        if (lastTrail_.size() < lastCount + kPadding) lastTrail_.resize(lastCount + kPadding);
+        const GameObject* holder = &world.sceneRoot();
+        std::fill_n(lastTrail_.begin() + static_cast<std::ptrdiff_t>(lastCount), kPadding,
+                    TrailStop{holder, holder});
+    }
+    const TrailStop* const last = lastTrail_.data();
+    std::size_t lastAt = 0;  // the place in the last trail this walk has reached (up to its end)
     if (frames_.empty()) frames_.resize(8);
     frames_[0] = {{0, 0}, {1, 1}};
     Frame* frames = frames_.data();
@@ -228,7 +240,6 @@ void PhysicsWorld::Walk() {
     int order = 0;
     std::size_t walked = 0;  // colliders synced
 
-    auto& world = World::current();
     for (const GameObject* holder : {&world.sceneRoot(), &world.keptRoot()}) {
         const GameObject* object = FirstActive(holder->firstColliderChild());
         std::size_t depth = 0;
@@ -257,9 +268,8 @@ void PhysicsWorld::Walk() {
                 // more is free, and the walk takes no branch on it.
                 const Collider2D* first = object->firstCollider_;
                 trail[trailCount++] = {object, first ? static_cast<const void*>(first) : object};
-                if (lastAt + kTrailLead < lastCount) FetchObject(last[lastAt + kTrailLead].object);
-                if (lastAt + kColliderLead < lastCount)
-                    FetchCollider(last[lastAt + kColliderLead].collider);
+                FetchObject(last[lastAt + kTrailLead].object);
+                FetchCollider(last[lastAt + kColliderLead].collider);
                 if (lined) ++lastAt;
             }
             if (depth + 2 > frameRoom) {
