@@ -122,16 +122,25 @@ std::uint32_t ComponentClassOf() {
     return number;
 }
 
+template <class T>
+T* ComponentCast(Component* c, std::uint32_t cls);
+
 // The component as a T, or null: what a `dynamic_cast` answers, asked once per concrete class and
 // then read from a table (finding a component by type is among the commonest steps of a frame).
 template <class T>
 T* ComponentCast(Component* c) {
+    return ComponentCast<T>(c, c->concreteClass());
+}
+
+// The same, with the component's concrete class known beside it (an object's list keeps it), so
+// that a component that is not a T is never read.
+template <class T>
+T* ComponentCast(Component* c, std::uint32_t cls) {
     if constexpr (std::is_same_v<T, Component>) {
         return c;
     } else if constexpr (!std::is_base_of_v<Component, T>) {
         return dynamic_cast<T*>(c);
     } else {
-        const std::uint32_t cls = c->concreteClass();
         if (cls == 0 || cls >= detail::kCastTableClasses) return dynamic_cast<T*>(c);
         auto& known = detail::castTable<T>[cls];
         if (known == 0) [[unlikely]]

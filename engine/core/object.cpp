@@ -23,7 +23,11 @@ bool Component::isActiveAndEnabled() const {
 
 GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
 
-GameObject::~GameObject() = default;
+// The components go before the object's own fields, as they always have: a component's
+// destructor may still look at its object.
+GameObject::~GameObject() {
+    components_.entries_.clear();
+}
 
 bool GameObject::isTemplate() const {
     return IsChildOf(&world_->templateRoot());
@@ -274,7 +278,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     if (!c->type_) c->type_ = Registry::Global().Find(typeid(*c));
     if (c->type_ && c->hooks_ == 0) c->hooks_ = c->type_->hooks;
     if (c->type_ && c->class_ == 0) c->class_ = c->type_->classId;
-    components_.push_back(std::move(component));
+    components_.entries_.push_back({std::move(component), c->class_, false});
     world_->Register(*c);
     if (activeInHierarchy_) world_->Awake(*c);
     return c;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -18,6 +20,66 @@ class Collider2D;
 class Component;
 class GameObject;
 class World;
+
+// An object's components in the order they were added, each with its concrete class and whether
+// it is destroyed kept beside its pointer: a look-up by type then reads only the component it
+// returns, not every component it passes over (each one a cache line of its own on the heap).
+class ComponentList {
+  public:
+    struct Entry {
+        std::unique_ptr<Component> component;
+        std::uint32_t concreteClass = 0;
+        bool destroyed = false;
+    };
+
+    // Walks the components as owning pointers, the way callers have always seen them.
+    class Iterator {
+      public:
+        using value_type = std::unique_ptr<Component>;
+        using reference = const std::unique_ptr<Component>&;
+        using pointer = const std::unique_ptr<Component>*;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        Iterator() = default;
+        explicit Iterator(const Entry* at) : at_(at) {}
+        reference operator*() const { return at_->component; }
+        pointer operator->() const { return &at_->component; }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator was = *this;
+            ++at_;
+            return was;
+        }
+        bool operator==(const Iterator& other) const = default;
+
+      private:
+        const Entry* at_ = nullptr;
+    };
+
+    Iterator begin() const { return Iterator(entries_.data()); }
+    Iterator end() const { return Iterator(entries_.data() + entries_.size()); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const std::unique_ptr<Component>& operator[](std::size_t index) const {
+        return entries_[index].component;
+    }
+
+  private:
+    friend class GameObject;
+    friend class World;
+
+    void MarkDestroyed(const Component& component) {
+        for (auto& entry : entries_) {
+            if (entry.component.get() == &component) entry.destroyed = true;
+        }
+    }
+
+    std::vector<Entry> entries_;
+};
 
 // A scene object: name, tag, active flag, a transform (local position and scale under its parent)
 // and components. Children are kept in an intrusive list so that adding, removing and reordering a
@@ -98,7 +160,7 @@ class GameObject {
     template <class T>
     T* AddComponent();
     Component* AddComponent(std::unique_ptr<Component> component);
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
     int colliderCount() const { return colliderCount_; }
     // The colliders of the object and of all its descendants, and the children that have any
     // (in sibling order, inactive ones included).
@@ -151,22 +213,24 @@ class GameObject {
     int colliderCount_ = 0;                // the object's own colliders
     int subtreeColliders_ = 0;             // its own and those of every descendant
     Collider2D* firstCollider_ = nullptr;  // its own colliders, chained by the physics world
-    GameObject* lastColliderChild_ = nullptr;
-    GameObject* prevColliderSibling_ = nullptr;
-
+    // What a pop, a blast's listing and a look-up by type read next: the components, the id a
+    // reference keeps, the way down to the children and along them.
+    ComponentList components_;
+    std::uint64_t serial_ = 0;
     GameObject* firstChild_ = nullptr;
-    GameObject* lastChild_ = nullptr;
-    GameObject* prevSibling_ = nullptr;
     GameObject* nextSibling_ = nullptr;
-    int childCount_ = 0;
+
     std::uint32_t childChanges_ = 0;
+    int childCount_ = 0;
     bool hadSequences_ = false;  // a sequence or invoke was ever started for it: only then is
                                  // there any to stop when it goes inactive or is destroyed
+    GameObject* lastColliderChild_ = nullptr;
+    GameObject* prevColliderSibling_ = nullptr;
+    GameObject* lastChild_ = nullptr;
+    GameObject* prevSibling_ = nullptr;
 
     std::string name_;
     std::string tag_ = "Untagged";
-    std::uint64_t serial_ = 0;
-    std::vector<std::unique_ptr<Component>> components_;
 };
 
 // Made for every sequence, removal and pool look-up of a pop: inline, where the object is known.
@@ -184,9 +248,9 @@ inline GameObject* GameObject::parent() const {
 
 template <class T>
 T* GameObject::GetComponent() const {
-    for (const auto& c : components_) {
-        if (c->destroyed()) continue;
-        if (auto* t = ComponentCast<T>(c.get())) return t;
+    for (const auto& entry : components_.entries_) {
+        if (entry.destroyed) continue;
+        if (auto* t = ComponentCast<T>(entry.component.get(), entry.concreteClass)) return t;
     }
     return nullptr;
 }

@@ -180,7 +180,7 @@ void World::OnBecameInactive(GameObject& object) {
     copy->localScale_ = original.localScale_;
     copy->LinkLast(parent);
     map.emplace_back(&original, copy);
-    copy->components_.reserve(original.components_.size());
+    copy->components_.entries_.reserve(original.components_.size());
     for (const auto& c : original.components_) {
         if (c->destroyed_) continue;
         auto clone = Registry::Global().Clone(*c);
@@ -189,7 +189,7 @@ void World::OnBecameInactive(GameObject& object) {
         clone->class_ = c->type_ ? c->type_->classId : c->class_;
         clone->owner_ = copy;
         auto* raw = clone.get();
-        copy->components_.push_back(std::move(clone));
+        copy->components_.entries_.push_back({std::move(clone), raw->class_, false});
         Register(*raw);
     }
     return copy;
@@ -443,10 +443,12 @@ bool World::ComesFirst(const GameObject& a, const GameObject& b) const {
 // Inline: a balloon is a dozen objects or so, freed every few frames.
 [[gnu::always_inline]] inline void World::FreeObject(GameObject& object) {
     scheduler_.StopAllOf(object);
-    for (auto& c : object.components_) {
+    for (auto& entry : object.components_.entries_) {
+        Component* c = entry.component.get();
         if (c->destroyed_) continue;
         if (c->awoken_) c->OnDestroy();
         c->destroyed_ = true;
+        entry.destroyed = true;
         Strike(updaters_, *c);
         Strike(lateUpdaters_, *c);
         if (c->isCollider_) physics_->Remove(static_cast<Collider2D&>(*c));
@@ -513,6 +515,7 @@ void World::ApplyDestroys() {
             scheduler_.StopAll(*c);
             if (c->awoken_) c->OnDestroy();
             c->destroyed_ = true;
+            c->owner_->components_.MarkDestroyed(*c);
             Strike(updaters_, *c);
             Strike(lateUpdaters_, *c);
             if (c->isCollider_) {
