@@ -1,6 +1,9 @@
 #include "gameplay/finger_power.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -73,6 +76,19 @@ bool WithinReach(float ax, float ay, float bx, float by) {
     if (squared > kSurelyOutside) return false;
     return std::sqrt(squared) < kRadius;
 }
+
+// Whether a place may lie within blast reach of another: false only where WithinReach is false.
+// Written without branches for a pass over every place of the field.
+bool MayBeWithinReach(float ax, float ay, float bx, float by) {
+    constexpr float kRadius = FingerPower::kBlastRadius;
+    constexpr float kSurelyOutside = (kRadius + 1) * (kRadius + 1);
+    const float dx = ax - bx;
+    const float dy = ay - by;
+    return dx * dx + dy * dy <= kSurelyOutside;
+}
+
+// A place that is within no reach.
+constexpr float kNowhere = std::numeric_limits<float>::quiet_NaN();
 
 }  // namespace
 
@@ -491,6 +507,12 @@ void FingerPower::ListField(GameObject& baloons, GameObject& toys) {
         }
         if (holder == &baloons) blastBaloonsEnd_ = blastCandidates_.size();
     }
+    baloonXs_.resize(blastBaloonsEnd_);
+    baloonYs_.resize(blastBaloonsEnd_);
+    for (std::size_t i = 0; i < blastBaloonsEnd_; ++i) {
+        baloonXs_[i] = blastCandidates_[i].x;
+        baloonYs_[i] = blastCandidates_[i].y;
+    }
     reach_.Build(std::move(blastPlaces_), kBlastRadius);  // hands back its last storage
     listedBaloons_ = &baloons;
     listedToys_ = &toys;
@@ -529,6 +551,7 @@ bool FingerPower::FollowField(GameObject& baloons, GameObject& toys) {
             if (c.object->parent() == &toys) leftForToys_.push_back(c);
             reach_.Forget(static_cast<std::uint32_t>(i));
             c.object = nullptr;
+            if (first) baloonXs_[i] = kNowhere;
         }
         if (!first) {
             // What joined the toys holder's end comes last, in its order there.
@@ -571,6 +594,7 @@ bool FingerPower::FollowOwnMoves() {
         const auto& p = c.object->localPosition();
         BlastCandidate joined{c.object, c.baloon, p.x, p.y, c.removing};
         c.object = nullptr;
+        baloonXs_[i] = kNowhere;
         if (!reach_.Move(i, p.x, p.y)) return false;
         blastCandidates_.push_back(joined);
     }
@@ -601,21 +625,46 @@ void FingerPower::BombChain(GameObject& bomb) {
     // The bombs that go off: the popped one and every bomb within its own reach. None of them is
     // reached by the blast.
     listOfBombs.push_back(bomb.ref());
-    for (std::size_t i = 0; i < blastBaloonsEnd_; ++i) {
-        auto& c = blastCandidates_[i];
-        if (!c.object) continue;
-        if (c.object == &bomb) {
-            reach_.Leave(static_cast<std::uint32_t>(i));
-            continue;
+    // First every place that may be within reach, the places side by side; then those alone.
+    const std::size_t listed = blastBaloonsEnd_;
+    mayReach_.resize(listed + 8);
+    {
+        const float* xs = baloonXs_.data();
+        const float* ys = baloonYs_.data();
+        std::uint8_t* may = mayReach_.data();
+        for (std::size_t i = 0; i < listed; ++i)
+            may[i] = MayBeWithinReach(xs[i], ys[i], bombX, bombY) ? 1 : 0;
+        std::fill(may + listed, may + listed + 8, std::uint8_t{0});
+    }
+    bool bombFound = false;
+    for (std::size_t at = 0; at < listed; at += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, mayReach_.data() + at, sizeof bytes);
+        for (; bytes != 0; bytes &= bytes - 1) {
+            // Each answer is a byte of 0 or 1: a bit for each place that may be within reach.
+            const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(bytes)) / 8;
+            auto& c = blastCandidates_[i];
+            if (!c.object) continue;
+            if (c.object == &bomb) {
+                reach_.Leave(static_cast<std::uint32_t>(i));
+                bombFound = true;
+                continue;
+            }
+            // The place first: only a thing within reach has its balloon read. A balloon found
+            // stays the one its object answers for the touch: a destroyed component is marked so
+            // only when the frame ends, and one added comes after it.
+            if (!WithinReach(c.x, c.y, bombX, bombY)) continue;
+            auto* b = c.baloon ? c.baloon : (c.baloon = BaloonOf(*c.object));
+            if (b && b->baloonType == kBomb) {
+                listOfBombs.push_back(c.object->ref());
+                reach_.Leave(static_cast<std::uint32_t>(i));
+            }
         }
-        // The place first: only a thing within reach has its balloon read. A balloon found stays
-        // the one its object answers for the touch: a destroyed component is marked so only when
-        // the frame ends, and one added comes after it.
-        if (!WithinReach(c.x, c.y, bombX, bombY)) continue;
-        auto* b = c.baloon ? c.baloon : (c.baloon = BaloonOf(*c.object));
-        if (b && b->baloonType == kBomb) {
-            listOfBombs.push_back(c.object->ref());
-            reach_.Leave(static_cast<std::uint32_t>(i));
+    }
+    // The bomb stands where it was listed, within its own reach, unless its place is no number.
+    if (!bombFound && bomb.parent() == baloons) {
+        for (std::size_t i = 0; i < listed; ++i) {
+            if (blastCandidates_[i].object == &bomb) reach_.Leave(static_cast<std::uint32_t>(i));
         }
     }
     if (bomb.parent() == toys) {
@@ -657,6 +706,8 @@ void FingerPower::BombChain(GameObject& bomb) {
                 if (blasted_) c.removing = nullptr;
                 continue;
             }
+            if (type == kToy && RepeatToyWhileDropping(c, *m, toys, scored, onlyScores, i))
+                continue;
         }
         if (scored > 0) m->ScorePoint(std::exchange(scored, 0));
         onlyScores = false;
@@ -665,7 +716,7 @@ void FingerPower::BombChain(GameObject& bomb) {
         if (!b) continue;
         popping_ = i;
         if (c.removing && PopAgain(c, *b, *m, toys)) {
-            onlyScores = m->DropsBurstsAndPoints() && CanStartRemovals();
+            onlyScores = repeatsOnlyScore && m->DropsBurstsAndPoints() && CanStartRemovals();
             continue;
         }
         rememberedRemoval_ = nullptr;
@@ -691,6 +742,33 @@ void FingerPower::ClickOnBaloonWithoutRaycast(GameObject* target) {
     if (!m) return;
     if (auto* baloon = target ? BaloonOf(*target) : nullptr)
         PopReached(*target, *baloon, *m, m->toysHolder.get());
+}
+
+bool FingerPower::RepeatToyWhileDropping(BlastCandidate& c, LevelManager& m, GameObject* toys,
+                                         int& scored, bool& onlyScores, std::uint32_t index) {
+    // As PopAgain for a toy already under the toys holder whose step and removal the touch has
+    // taken, while bursts and points texts are dropped: its burst and points text would be
+    // dropped too, so what is left is its log line and its points.
+    auto& x = *c.object;
+    if (!c.removing || x.parent() != toys) return false;
+    const bool hanging = x.childCount() >= 3;
+    if (c.removing != (hanging ? x.firstChild() : &x) || !toyStepsThisTouch_.Contains(x.id()))
+        return false;
+    // Whoever hears the line may read the score or change what a point is worth.
+    if (scored > 0) m.ScorePoint(std::exchange(scored, 0));
+    popping_ = index;
+    engine::Log::Line(hanging ? "Samo balon kod igrackice" : "Igrackica");
+    const int points = hanging ? 1 : 3;
+    if (m.DropsBurstsAndPoints() && CanStartRemovals()) {
+        scored += points;  // nothing runs before the next pop's turn: scored with it
+        return true;
+    }
+    // The listener freed a pool or switched the handler off: the rest as PopAgain does it.
+    m.ScorePoint(points);
+    m.PlayAddPointOnPosition(x.localPosition(), points);
+    if (!CanStartRemovals()) DelayedRemoval(hanging ? x.firstChild() : &x);
+    onlyScores = m.DropsBurstsAndPoints() && CanStartRemovals();
+    return true;
 }
 
 bool FingerPower::PopAgain(BlastCandidate& c, Baloon& baloon, LevelManager& m, GameObject* toys) {

@@ -41,6 +41,9 @@ class FingerPower : public engine::Component {
     // The later bombs of a touch follow the field the first one listed (true) or list it afresh
     // each (false: every blast on its own, the way the following is checked).
     static inline bool followFieldInTouch = true;
+    // Once a blast's repeat pops find bursts and points texts dropped, they do only what is left
+    // of them (true), or each goes through the whole repeat pop (false: the way that is checked).
+    static inline bool repeatsOnlyScore = true;
 
     static constexpr float kBlastRadius = 500.0f;
     static constexpr float kRemovalDelay = 0.1f;
@@ -116,6 +119,10 @@ class FingerPower : public engine::Component {
     // The pop of a plain balloon or a toy that an earlier blast of the touch popped already, as
     // PopReached would do it; false, having done nothing, when it is not such a pop.
     bool PopAgain(BlastCandidate& c, Baloon& baloon, LevelManager& m, engine::GameObject* toys);
+    // The same for a toy met while a blast's repeat pops only score (`onlyScores`), its points
+    // added to `scored`; false, having done nothing, when it is not such a pop.
+    bool RepeatToyWhileDropping(BlastCandidate& c, LevelManager& m, engine::GameObject* toys,
+                                int& scored, bool& onlyScores, std::uint32_t index);
     // Whether a removal asked for now would start: a handler that is switched off or destroyed
     // starts none, and says so each time it is asked.
     bool CanStartRemovals() const { return gameObject().activeInHierarchy() && !destroyed(); }
@@ -139,6 +146,12 @@ class FingerPower : public engine::Component {
     // null object, and one that joined the toys holder's end comes last.
     std::vector<BlastCandidate> blastCandidates_;  // reused between blasts
     std::size_t blastBaloonsEnd_ = 0;              // where the toys holder's things begin
+    // The places of the balloons holder's things once more, apart, for the first pass of the
+    // look for bombs in reach that every blast takes over the whole field: plain arrays of
+    // floats, so that it tests several at once. One that has left its holder stands at NaN,
+    // within no reach.
+    std::vector<float> baloonXs_, baloonYs_;
+    std::vector<std::uint8_t> mayReach_;  // that pass's answers
     std::vector<ReachGrid::Place> blastPlaces_;
     ReachGrid reach_;
     std::vector<std::uint32_t> reached_;  // candidates, in the order the blast reaches them

@@ -107,7 +107,9 @@ void Busy(const char* pool, const std::vector<engine::ObjectRef>& elements,
 // inner balloons among them), touches the top bomb, and at the `at`-th log line of the touch
 // applies `change`.
 Effects Touch(std::size_t count, const Change& change, int at, bool follow) {
+    // Listed afresh, every repeat pop goes the whole way too: what the shortcuts must match.
     game::FingerPower::followFieldInTouch = follow;
+    game::FingerPower::repeatsOnlyScore = follow;
     testing_support::GameWorld game{"Level", 5};
     auto& m = *LevelManager::levelManager.get();
     HookedSounds sounds;
@@ -202,6 +204,7 @@ Effects Touch(std::size_t count, const Change& change, int at, bool follow) {
     }
     game.world().setAudio(nullptr);
     game::FingerPower::followFieldInTouch = true;
+    game::FingerPower::repeatsOnlyScore = true;
     return effects;
 }
 
