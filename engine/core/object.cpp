@@ -23,10 +23,41 @@ bool Component::isActiveAndEnabled() const {
 
 GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
 
+// 240 bytes on a 64-bit machine, no more: a block of 256 would put the walk's part of every object
+// on the same few cache sets (objects 256 bytes apart), and a scene of 20,000 balloons walks
+// 80,000 of them a frame.
+static_assert(sizeof(void*) != 8 || sizeof(GameObject) <= 240);
+
 // The components go before the object's own fields, as they always have: a component's
 // destructor may still look at its object.
 GameObject::~GameObject() {
-    components_.entries_.clear();
+    components_.Clear();
+}
+
+void ComponentList::Reserve(std::uint32_t capacity) {
+    if (capacity <= capacity_) return;
+    auto* room = static_cast<Entry*>(AllocateSceneMemory(capacity * sizeof(Entry)));
+    for (std::uint32_t i = 0; i < size_; ++i) {
+        new (room + i) Entry(std::move(data_[i]));
+        data_[i].~Entry();
+    }
+    if (data_ != reinterpret_cast<Entry*>(inline_))
+        FreeSceneMemory(data_, capacity_ * sizeof(Entry));
+    data_ = room;
+    capacity_ = capacity;
+}
+
+void ComponentList::Clear() {
+    // A component's destructor may look at the list: each entry goes only once its component has.
+    for (std::uint32_t i = 0; i < size_; ++i)
+        data_[i].component.reset();
+    for (std::uint32_t i = 0; i < size_; ++i)
+        data_[i].~Entry();
+    if (data_ != reinterpret_cast<Entry*>(inline_))
+        FreeSceneMemory(data_, capacity_ * sizeof(Entry));
+    data_ = reinterpret_cast<Entry*>(inline_);
+    size_ = 0;
+    capacity_ = 1;
 }
 
 bool GameObject::isTemplate() const {
@@ -278,7 +309,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     if (!c->type_) c->type_ = Registry::Global().Find(typeid(*c));
     if (c->type_ && c->hooks_ == 0) c->hooks_ = c->type_->hooks;
     if (c->type_ && c->class_ == 0) c->class_ = c->type_->classId;
-    components_.entries_.push_back({std::move(component), c->class_, false});
+    components_.Add(std::move(component), c->class_);
     world_->Register(*c);
     if (activeInHierarchy_) world_->Awake(*c);
     return c;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,7 +24,9 @@ class World;
 
 // An object's components in the order they were added, each with its concrete class and whether
 // it is destroyed kept beside its pointer: a look-up by type then reads only the component it
-// returns, not every component it passes over (each one a cache line of its own on the heap).
+// returns, not every component it passes over (each one a cache line of its own). Most objects of
+// a balloon, a toy or a pool element carry one component, and its entry lives in the object itself;
+// longer lists take their room from the scene memory, so a copy asks the heap for none of them.
 class ComponentList {
   public:
     struct Entry {
@@ -60,25 +63,42 @@ class ComponentList {
         const Entry* at_ = nullptr;
     };
 
-    Iterator begin() const { return Iterator(entries_.data()); }
-    Iterator end() const { return Iterator(entries_.data() + entries_.size()); }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    ComponentList() = default;
+    ComponentList(const ComponentList&) = delete;
+    ComponentList& operator=(const ComponentList&) = delete;
+    ~ComponentList() { Clear(); }
+
+    Iterator begin() const { return Iterator(data_); }
+    Iterator end() const { return Iterator(data_ + size_); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     const std::unique_ptr<Component>& operator[](std::size_t index) const {
-        return entries_[index].component;
+        return data_[index].component;
     }
 
   private:
     friend class GameObject;
     friend class World;
 
+    std::span<Entry> entries() const { return {data_, size_}; }
+    void Add(std::unique_ptr<Component> component, std::uint32_t concreteClass) {
+        if (size_ == capacity_) Reserve(2 * capacity_);
+        new (data_ + size_) Entry{std::move(component), concreteClass, false};
+        ++size_;
+    }
+    void Reserve(std::uint32_t capacity);
+    // Destroys the components first to last and gives the room back.
+    void Clear();
     void MarkDestroyed(const Component& component) {
-        for (auto& entry : entries_) {
+        for (auto& entry : entries()) {
             if (entry.component.get() == &component) entry.destroyed = true;
         }
     }
 
-    std::vector<Entry> entries_;
+    Entry* data_ = reinterpret_cast<Entry*>(inline_);
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 1;
+    alignas(Entry) unsigned char inline_[sizeof(Entry)];
 };
 
 // A scene object: name, tag, active flag, a transform (local position and scale under its parent)
@@ -210,20 +230,20 @@ class GameObject {
     // these, so a balloon's pictures and decorations cost it nothing.
     GameObject* firstColliderChild_ = nullptr;
     GameObject* nextColliderSibling_ = nullptr;
-    int colliderCount_ = 0;                // the object's own colliders
-    int subtreeColliders_ = 0;             // its own and those of every descendant
+    std::int16_t colliderCount_ = 0;  // the object's own colliders
+    bool hadSequences_ = false;       // a sequence or invoke was ever started for it: only then is
+                                      // there any to stop when it goes inactive or is destroyed
+    int subtreeColliders_ = 0;        // its own and those of every descendant
     Collider2D* firstCollider_ = nullptr;  // its own colliders, chained by the physics world
-    // What a pop, a blast's listing and a look-up by type read next: the components, the id a
-    // reference keeps, the way down to the children and along them.
+    // What a pop, a blast's listing and a look-up by type read next: the components (a single
+    // one in place), the id a reference keeps, the way along the siblings.
     ComponentList components_;
     std::uint64_t serial_ = 0;
-    GameObject* firstChild_ = nullptr;
     GameObject* nextSibling_ = nullptr;
 
+    GameObject* firstChild_ = nullptr;
     std::uint32_t childChanges_ = 0;
     int childCount_ = 0;
-    bool hadSequences_ = false;  // a sequence or invoke was ever started for it: only then is
-                                 // there any to stop when it goes inactive or is destroyed
     GameObject* lastColliderChild_ = nullptr;
     GameObject* prevColliderSibling_ = nullptr;
     GameObject* lastChild_ = nullptr;
@@ -248,7 +268,7 @@ inline GameObject* GameObject::parent() const {
 
 template <class T>
 T* GameObject::GetComponent() const {
-    for (const auto& entry : components_.entries_) {
+    for (const auto& entry : components_.entries()) {
         if (entry.destroyed) continue;
         if (auto* t = ComponentCast<T>(entry.component.get(), entry.concreteClass)) return t;
     }

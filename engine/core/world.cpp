@@ -180,7 +180,7 @@ void World::OnBecameInactive(GameObject& object) {
     copy->localScale_ = original.localScale_;
     copy->LinkLast(parent);
     map.emplace_back(&original, copy);
-    copy->components_.entries_.reserve(original.components_.size());
+    copy->components_.Reserve(static_cast<std::uint32_t>(original.components_.size()));
     for (const auto& c : original.components_) {
         if (c->destroyed_) continue;
         auto clone = Registry::Global().Clone(*c);
@@ -189,7 +189,7 @@ void World::OnBecameInactive(GameObject& object) {
         clone->class_ = c->type_ ? c->type_->classId : c->class_;
         clone->owner_ = copy;
         auto* raw = clone.get();
-        copy->components_.entries_.push_back({std::move(clone), raw->class_, false});
+        copy->components_.Add(std::move(clone), raw->class_);
         Register(*raw);
     }
     return copy;
@@ -443,7 +443,7 @@ bool World::ComesFirst(const GameObject& a, const GameObject& b) const {
 // Inline: a balloon is a dozen objects or so, freed every few frames.
 [[gnu::always_inline]] inline void World::FreeObject(GameObject& object) {
     scheduler_.StopAllOf(object);
-    for (auto& entry : object.components_.entries_) {
+    for (auto& entry : object.components_.entries()) {
         Component* c = entry.component.get();
         if (c->destroyed_) continue;
         if (c->awoken_) c->OnDestroy();

@@ -49,7 +49,7 @@ bool Collider2D::Overlaps(const Collider2D& other) const {
     return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
 
-Bounds2D BoxCollider2D::Sync(const Vec3& position, const Vec3& scale) {
+Bounds2D BoxCollider2D::Sync(Vec2 position, Vec2 scale) {
     const float cx = position.x + offset.x * scale.x;
     const float cy = position.y + offset.y * scale.y;
     const float hx = std::fabs(size.x * scale.x) * 0.5f;
@@ -61,7 +61,7 @@ bool BoxCollider2D::ContainsSynced(Vec2) const {
     return true;
 }
 
-Bounds2D CircleCollider2D::Sync(const Vec3& position, const Vec3& scale) {
+Bounds2D CircleCollider2D::Sync(Vec2 position, Vec2 scale) {
     cx_ = position.x + offset.x * scale.x;
     cy_ = position.y + offset.y * scale.y;
     r_ = radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
@@ -103,8 +103,8 @@ constexpr float kCoarseFar = 32767;
     return c;
 }
 
-void PhysicsWorld::PackedBounds::Push(const Bounds& b, int drawOrder) {
-    entries.push_back({b.minX, b.minY, -b.maxX, -b.maxY, drawOrder, kNoStop});
+void PhysicsWorld::PackedBounds::Push(const Bounds& b, int drawOrder, const GameObject* owner) {
+    entries.push_back({b.minX, b.minY, -b.maxX, -b.maxY, drawOrder, kNoStop, owner});
     coarse.push_back(CoarseOf(b.minX, b.minY, -b.maxX, -b.maxY));
 }
 
@@ -121,7 +121,7 @@ void PhysicsWorld::Add(Collider2D& collider) {
     collider.nextOnOwner_ = owner.firstCollider_;
     owner.firstCollider_ = &collider;
     colliders_.push_back(&collider);
-    bounds_.Push(BoundsOf(collider), collider.drawOrder_);
+    bounds_.Push(BoundsOf(collider), collider.drawOrder_, &owner);
     // The queries' scratch grows with the colliders, so that a touch never waits on the heap.
     if (candidates_.size() < colliders_.size()) candidates_.resize(colliders_.size() * 2);
 }
@@ -158,11 +158,19 @@ bool PhysicsWorld::Live(const Collider2D& c) const {
     return !owner.world().templateRoot().activeInHierarchy() || !owner.isTemplate();
 }
 
+bool PhysicsWorld::Live(const Collider2D& c, bool templatesAwake) {
+    // Component::isActiveAndEnabled, spelled out: a query asks it of every shape under the point.
+    if (!c.synced_ || !c.enabled || c.destroyed()) return false;
+    const auto& owner = c.gameObject();
+    return owner.activeInHierarchy() && (!templatesAwake || !owner.isTemplate());
+}
+
 namespace {
 
-constexpr int kTrailFrom = 4096;             // objects in a walk from which it keeps a trail
-constexpr std::size_t kTrailLead = 16;       // how many objects ahead the walk fetches
-constexpr std::size_t kColliderLead = 8;     // and the colliders of the objects ahead
+constexpr int kTrailFrom = 4096;          // objects in a walk from which it keeps a trail
+constexpr std::size_t kTrailLead = 16;    // how many objects ahead the walk fetches
+constexpr std::size_t kColliderLead = 8;  // and the colliders of the objects ahead
+static_assert(kColliderLead <= kTrailLead, "the last trail is padded for the objects ahead");
 constexpr std::size_t kCollidersAhead = 16;  // the pass over the colliders
 
 // What the walk reads of an object sits in its first 80 bytes (see GameObject): two lines at most.
@@ -211,17 +219,27 @@ void PhysicsWorld::Walk() {
     TrailStop* trail = trail_.data();
     std::size_t trailRoom = trail_.size();
     std::size_t trailCount = 0;
-    const TrailStop* const last = lastTrail_.data();
     const std::size_t lastCount = lastTrailCount_;
-    std::size_t lastAt = 0;  // the place in the last trail this walk has reached
+    auto& world = World::current();
+    if constexpr (kTrailing) {
+        // The last trail ends in stops that name the scene's holder, one more than the walk
+        // fetches ahead (it may reach the trail's very end): near the end the fetches need no
+        // check of where the trail ends.
+        constexpr std::size_t kPadding = kTrailLead + 1;
+        if (lastTrail_.size() < lastCount + kPadding) lastTrail_.resize(lastCount + kPadding);
+        const GameObject* holder = &world.sceneRoot();
+        std::fill_n(lastTrail_.begin() + static_cast<std::ptrdiff_t>(lastCount), kPadding,
+                    TrailStop{holder, holder});
+    }
+    const TrailStop* const last = lastTrail_.data();
+    std::size_t lastAt = 0;  // the place in the last trail this walk has reached (up to its end)
     if (frames_.empty()) frames_.resize(8);
-    frames_[0] = {{0, 0, 0}, {1, 1, 1}};
+    frames_[0] = {{0, 0}, {1, 1}};
     Frame* frames = frames_.data();
     std::size_t frameRoom = frames_.size();
     int order = 0;
     std::size_t walked = 0;  // colliders synced
 
-    auto& world = World::current();
     for (const GameObject* holder : {&world.sceneRoot(), &world.keptRoot()}) {
         const GameObject* object = FirstActive(holder->firstColliderChild());
         std::size_t depth = 0;
@@ -250,9 +268,8 @@ void PhysicsWorld::Walk() {
                 // more is free, and the walk takes no branch on it.
                 const Collider2D* first = object->firstCollider_;
                 trail[trailCount++] = {object, first ? static_cast<const void*>(first) : object};
-                if (lastAt + kTrailLead < lastCount) FetchObject(last[lastAt + kTrailLead].object);
-                if (lastAt + kColliderLead < lastCount)
-                    FetchCollider(last[lastAt + kColliderLead].collider);
+                FetchObject(last[lastAt + kTrailLead].object);
+                FetchCollider(last[lastAt + kColliderLead].collider);
                 if (lined) ++lastAt;
             }
             if (depth + 2 > frameRoom) {
@@ -262,8 +279,11 @@ void PhysicsWorld::Walk() {
             }
             const Frame& up = frames[depth];
             Frame& here = frames[depth + 1];
-            here.position = up.position + object->localPosition() * up.scale;
-            here.scale = up.scale * object->localScale();
+            const Vec3& localPosition = object->localPosition();
+            const Vec3& localScale = object->localScale();
+            here.position = {up.position.x + localPosition.x * up.scale.x,
+                             up.position.y + localPosition.y * up.scale.y};
+            here.scale = {up.scale.x * localScale.x, up.scale.y * localScale.y};
             const int myOrder = order++;
             const auto stop = static_cast<std::uint32_t>(trailCount - 1);
             for (Collider2D* c = object->firstCollider_; c; c = c->nextOnOwner_) {
@@ -381,6 +401,8 @@ void PhysicsWorld::Step() {
     // and delivered after the walk, since a handler may destroy or disable colliders.
     entered_.clear();
     enteredZone_.clear();
+    // Nothing the pass calls can switch the templates' holder: it is read once.
+    const bool templatesAwake = World::current().templateRoot().activeInHierarchy();
     for (auto& t : triggers_) {
         t.now.clear();
         if (!Live(*t.trigger)) {
@@ -392,16 +414,16 @@ void PhysicsWorld::Step() {
         // A shape that overlaps the zone reaches past the zone's left edge with its right one,
         // and so on: the coarse test of a point, with the zone's edges crosswise.
         const Entry* entries = bounds_.entries.data();
+        auto overlaps = [&zone, entries](std::size_t i) {
+            const Entry& e = entries[i];
+            return (zone.minX <= -e.negMaxX) & (e.minX <= zone.maxX) & (zone.minY <= -e.negMaxY) &
+                   (e.minY <= zone.maxY);
+        };
         const std::size_t count =
-            GatherCoarse(CoarseOf(zone.maxX, zone.maxY, -zone.minX, -zone.minY),
-                         [&zone, entries](std::size_t i) {
-                             const Entry& e = entries[i];
-                             return (zone.minX <= -e.negMaxX) & (e.minX <= zone.maxX) &
-                                    (zone.minY <= -e.negMaxY) & (e.minY <= zone.maxY);
-                         });
+            GatherCoarse(CoarseOf(zone.maxX, zone.maxY, -zone.minX, -zone.minY), overlaps);
         for (std::size_t k = 0; k < count; ++k) {
             Collider2D* c = colliders_[candidates_[k]];
-            if (c == t.trigger || c->isTrigger || !Live(*c)) continue;
+            if (c == t.trigger || c->isTrigger || !Live(*c, templatesAwake)) continue;
             t.now.push_back(c->serial());
             if (!std::binary_search(t.inside.begin(), t.inside.end(), c->serial())) {
                 entered_.push_back(c);
@@ -424,12 +446,30 @@ void PhysicsWorld::Step() {
 }
 
 void PhysicsWorld::FetchGathered(std::size_t count) const {
-    // The colliders that passed lie far apart in memory: fetch them, then their objects, all
-    // at once rather than one after the other.
-    for (std::size_t k = 0; k < count; ++k)
-        __builtin_prefetch(colliders_[candidates_[k]]);
-    for (std::size_t k = 0; k < count; ++k)
-        __builtin_prefetch(&colliders_[candidates_[k]]->gameObject());
+    // The colliders that passed and their objects lie far apart in memory: fetch them all at
+    // once rather than one after the other (the entry names the object, so that fetching it
+    // does not wait for the collider).
+    const Entry* const entries = bounds_.entries.data();
+    Collider2D* const* const colliders = colliders_.data();
+    const std::uint32_t* const candidates = candidates_.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t place = candidates[k];
+        __builtin_prefetch(colliders[place]);
+        __builtin_prefetch(entries[place].owner);
+    }
+}
+
+template <class Inside>
+std::size_t PhysicsWorld::GatherFull(Inside inside) const {
+    const std::size_t n = bounds_.size();
+    std::uint32_t* candidates = candidates_.data();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        candidates[count] = static_cast<std::uint32_t>(i);
+        count += inside(i) ? 1 : 0;
+    }
+    FetchGathered(count);
+    return count;
 }
 
 template <class Inside>
@@ -501,27 +541,24 @@ std::size_t PhysicsWorld::GatherUnder(Vec2 point) const {
         const Entry& e = entries[i];
         return !((x < e.minX) | (y < e.minY) | (negX < e.negMaxX) | (negY < e.negMaxY));
     };
-    if (x == x && y == y) return GatherCoarse(CoarseOf(x, y, negX, negY), inside);
     // A point with a NaN is below nothing, so it reaches every collider's own test.
-    const std::size_t n = bounds_.size();
-    std::uint32_t* candidates = candidates_.data();
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        candidates[count] = static_cast<std::uint32_t>(i);
-        count += inside(i) ? 1 : 0;
-    }
-    FetchGathered(count);
-    return count;
+    if (x == x && y == y) return GatherCoarse(CoarseOf(x, y, negX, negY), inside);
+    return GatherFull(inside);
 }
 
 template <class Each>
 void PhysicsWorld::ForEachUnder(Vec2 point, Each each) const {
     const std::size_t count = GatherUnder(point);
+    if (count == 0) return;
+    // Every listed collider is of this world; nothing `each` does switches its templates.
+    const bool templatesAwake =
+        colliders_[candidates_[0]]->gameObject().world().templateRoot().activeInHierarchy();
     for (std::size_t k = 0; k < count; ++k) {
         Collider2D* c = colliders_[candidates_[k]];
         // The packed bounds are the collider's own: only the shape's test is left, and a box
         // (nearly every collider) fills its bounds.
-        if (c->synced_ && (c->box_ || c->ContainsSynced(point)) && Live(*c)) each(c);
+        if (c->synced_ && (c->box_ || c->ContainsSynced(point)) && Live(*c, templatesAwake))
+            each(c);
     }
 }
 

@@ -44,7 +44,8 @@ class Collider2D : public Component {
     friend class PhysicsWorld;
     // The shape's bounds where the object stands: the step keeps them in the physics world's
     // packed arrays, so that syncing a box writes nothing to the box itself.
-    virtual Bounds2D Sync(const Vec3& worldPosition, const Vec3& worldScale) = 0;
+    // A flat shape needs only the x and y of where its object stands and of its scale.
+    virtual Bounds2D Sync(Vec2 worldPosition, Vec2 worldScale) = 0;
     virtual bool ContainsSynced(Vec2 point) const = 0;
 
     bool synced_ = false;
@@ -65,7 +66,7 @@ class BoxCollider2D : public Collider2D {
 
   protected:
     friend class PhysicsWorld;
-    Bounds2D Sync(const Vec3& worldPosition, const Vec3& worldScale) override;
+    Bounds2D Sync(Vec2 worldPosition, Vec2 worldScale) override;
     bool ContainsSynced(Vec2 point) const override;
 };
 
@@ -74,7 +75,7 @@ class CircleCollider2D : public Collider2D {
     float radius = 0.5f;
 
   protected:
-    Bounds2D Sync(const Vec3& worldPosition, const Vec3& worldScale) override;
+    Bounds2D Sync(Vec2 worldPosition, Vec2 worldScale) override;
     bool ContainsSynced(Vec2 point) const override;
 
   private:
@@ -117,6 +118,9 @@ class PhysicsWorld {
         float minX, minY, negMaxX, negMaxY;
         int drawOrder;
         std::uint32_t stop;
+        // The collider's object, which never changes while it is listed: a query fetches the
+        // objects of its hits together with the hits, instead of one after the other.
+        const GameObject* owner;
     };
     // The same four edges, coarse: sixteenths of a unit, rounded towards zero, held to what 16 bits
     // take, an edge that is not a number as far out as it goes. The rounding keeps the order of
@@ -137,7 +141,7 @@ class PhysicsWorld {
             const Entry& e = entries[i];
             return {e.minX, e.minY, -e.negMaxX, -e.negMaxY};
         }
-        void Push(const Bounds& b, int drawOrder);
+        void Push(const Bounds& b, int drawOrder, const GameObject* owner);
         void SwapRemove(std::size_t i) {
             entries[i] = entries.back();
             entries.pop_back();
@@ -156,13 +160,18 @@ class PhysicsWorld {
         const GameObject* object;
         const void* collider;  // the object itself where it has none
     };
+    // The x and y of an object's world place and scale: the depths of the shapes are no
+    // concern of the walk.
     struct Frame {
-        Vec3 position;
-        Vec3 scale;
+        Vec2 position;
+        Vec2 scale;
     };
 
     static Bounds BoundsOf(const Collider2D& c);
     bool Live(const Collider2D& c) const;
+    // The same with the templates' holder read once for a whole pass (`templatesAwake`: it is
+    // switched on), and nothing called.
+    static bool Live(const Collider2D& c, bool templatesAwake);
     // Syncs the colliders of every active object with its world transform, numbering the
     // objects it passes (those with colliders in their subtrees) in hierarchy order; keeping a
     // trail or not.
@@ -180,6 +189,9 @@ class PhysicsWorld {
     // Coarse) and for which `inside` holds, in list order, and returns how many there are.
     template <class Inside>
     std::size_t GatherCoarse(const Coarse& at, Inside inside) const;
+    // The same with the full edges of every collider, for a point that is not a number.
+    template <class Inside>
+    std::size_t GatherFull(Inside inside) const;
     // The same for the colliders whose bounds hold the point.
     std::size_t GatherUnder(Vec2 point) const;
     // Fetches the colliders gathered, and their objects.

@@ -828,6 +828,38 @@ TEST_F(Physics, TouchesAClosestFloatInsideOrOutsideAnEdgeHitWhatTheEdgeSays) {
     }
 }
 
+TEST_F(Physics, AShapeAmongTheTemplatesIsNeverTouchedEvenWithTheirHolderSwitchedOn) {
+    // Shapes synced in the scene, then sent to the templates, keep their last shapes; with the
+    // templates' holder switched on their objects are active, yet no touch or zone may meet them.
+    auto* zone = Boxed(world, "Zone", {0, 0, 0});
+    zone->GetComponent<BoxCollider2D>()->isTrigger = true;
+    zone->AddComponent<Toucher>();
+    auto* stays = Boxed(world, "Stays", {0, 0, 0});
+    auto* sent = Boxed(world, "Sent", {0, 0, 0});
+    auto* sentChild = Boxed(world, "SentChild", {0, 0, 0}, sent);
+    sentChild->AddComponent<Toucher>();
+    world.RunFrame(kStep);
+    sent->SetParent(&world.templateRoot());
+    for (const bool holderOn : {false, true}) {
+        world.templateRoot().SetActive(holderOn);
+        ASSERT_EQ(sentChild->activeInHierarchy(), holderOn);
+        Touched().clear();
+        stays->setLocalPosition({100, 0, 0});  // out of the zone and back: it enters again
+        world.RunFrame(kStep);
+        stays->setLocalPosition({0, 0, 0});
+        world.RunFrame(kStep);
+        const auto* expected = stays->GetComponent<Collider2D>();
+        EXPECT_EQ(HitNames(world, {0, 0}), (Lines{"Stays", "Zone"})) << holderOn;
+        std::vector<Collider2D*> hits;
+        world.physics().OverlapPointUnordered({0, 0}, hits);
+        EXPECT_EQ(hits.size(), 2u) << holderOn;
+        EXPECT_EQ(std::count(hits.begin(), hits.end(), expected), 1) << holderOn;
+        EXPECT_EQ(world.physics().OverlapPoint({0, 0}), expected) << holderOn;
+        EXPECT_EQ(Touched(), (Lines{"Zone touched Stays"})) << holderOn;
+    }
+    world.templateRoot().SetActive(false);
+}
+
 TEST_F(Physics, ACopyOfAZoneIsAZoneOfItsOwn) {
     // A zone copied after it joined (from the scene, and from a template that joined while
     // switched off) hears what enters it, as the original does.
