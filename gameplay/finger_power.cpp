@@ -90,6 +90,21 @@ bool MayBeWithinReach(float ax, float ay, float bx, float by) {
 // A place that is within no reach.
 constexpr float kNowhere = std::numeric_limits<float>::quiet_NaN();
 
+// A toy hangs from its balloon, the balloon's parts beside it, until it is freed. Popped while it
+// hangs, it loses its balloon and scores one; popped once free, it is caught whole for three.
+bool HangsFromItsBalloon(const GameObject& toy) {
+    return toy.childCount() >= 3;
+}
+GameObject* ToyRemoval(GameObject& toy, bool hanging) {
+    return hanging ? toy.firstChild() : &toy;
+}
+const char* ToyPopLine(bool hanging) {
+    return hanging ? "Samo balon kod igrackice" : "Igrackica";
+}
+int ToyPoints(bool hanging) {
+    return hanging ? 1 : 3;
+}
+
 }  // namespace
 
 void FingerPower::Awake() {
@@ -760,14 +775,13 @@ bool FingerPower::RepeatToyWhileDropping(BlastCandidate& c, LevelManager& m, Gam
     // dropped too, so what is left is its log line and its points.
     auto& x = *c.object;
     if (!c.removing || x.parent() != toys) return false;
-    const bool hanging = x.childCount() >= 3;
-    if (c.removing != (hanging ? x.firstChild() : &x) || !toyStepsThisTouch_.Contains(x.id()))
-        return false;
+    const bool hanging = HangsFromItsBalloon(x);
+    if (c.removing != ToyRemoval(x, hanging) || !toyStepsThisTouch_.Contains(x.id())) return false;
     // Whoever hears the line may read the score or change what a point is worth.
     if (scored > 0) m.ScorePoint(std::exchange(scored, 0));
     popping_ = index;
-    engine::Log::Line(hanging ? "Samo balon kod igrackice" : "Igrackica");
-    const int points = hanging ? 1 : 3;
+    engine::Log::Line(ToyPopLine(hanging));
+    const int points = ToyPoints(hanging);
     if (m.DropsBurstsAndPoints() && CanStartRemovals()) {
         scored += points;  // nothing runs before the next pop's turn: scored with it
         return true;
@@ -775,7 +789,7 @@ bool FingerPower::RepeatToyWhileDropping(BlastCandidate& c, LevelManager& m, Gam
     // The listener freed a pool or switched the handler off: the rest as PopAgain does it.
     m.ScorePoint(points);
     m.PlayAddPointOnPosition(x.localPosition(), points);
-    if (!CanStartRemovals()) DelayedRemoval(hanging ? x.firstChild() : &x);
+    if (!CanStartRemovals()) DelayedRemoval(ToyRemoval(x, hanging));
     onlyScores = m.DropsBurstsAndPoints() && CanStartRemovals();
     return true;
 }
@@ -794,22 +808,15 @@ bool FingerPower::PopAgain(BlastCandidate& c, Baloon& baloon, LevelManager& m, G
     if (baloon.baloonType != kToy) return false;
     // As PopReached: the toy step is taken once a touch, and the removal is the body's while the
     // toy hangs from its balloon, the toy's own once it is free.
-    const bool hanging = x.childCount() >= 3;
-    if (c.removing != (hanging ? x.firstChild() : &x) || !toyStepsThisTouch_.Contains(x.id()))
-        return false;
+    const bool hanging = HangsFromItsBalloon(x);
+    if (c.removing != ToyRemoval(x, hanging) || !toyStepsThisTouch_.Contains(x.id())) return false;
     MoveUnderToys(x, toys);
-    if (hanging) {
-        engine::Log::Line("Samo balon kod igrackice");
-        m.ScorePoint(1);
-        m.PlayAddPointOnPosition(x.localPosition(), 1);
-    } else {
-        engine::Log::Line("Igrackica");
-        m.ScorePoint(3);
-        m.PlayAddPointOnPosition(x.localPosition(), 3);
-    }
+    engine::Log::Line(ToyPopLine(hanging));
+    m.ScorePoint(ToyPoints(hanging));
+    m.PlayAddPointOnPosition(x.localPosition(), ToyPoints(hanging));
     // Whoever hears the log line may have switched the handler off meanwhile: the removal is
     // then asked for, and says so, as PopReached would.
-    if (!CanStartRemovals()) DelayedRemoval(hanging ? x.firstChild() : &x);
+    if (!CanStartRemovals()) DelayedRemoval(ToyRemoval(x, hanging));
     return true;
 }
 
@@ -825,16 +832,12 @@ void FingerPower::PopReached(GameObject& x, Baloon& baloon, LevelManager& lm, Ga
         case kToy:
             MoveUnderToys(x, toys);
             ToyStep(x, &baloon);
-            if (x.childCount() >= 3) {
-                engine::Log::Line("Samo balon kod igrackice");
-                m->ScorePoint(1);
-                m->PlayAddPointOnPosition(x.localPosition(), 1);
-                DelayedRemoval(x.firstChild());
-            } else {
-                engine::Log::Line("Igrackica");
-                m->ScorePoint(3);
-                m->PlayAddPointOnPosition(x.localPosition(), 3);
-                DelayedRemoval(&x);
+            {
+                const bool hanging = HangsFromItsBalloon(x);
+                engine::Log::Line(ToyPopLine(hanging));
+                m->ScorePoint(ToyPoints(hanging));
+                m->PlayAddPointOnPosition(x.localPosition(), ToyPoints(hanging));
+                DelayedRemoval(ToyRemoval(x, hanging));
             }
             break;
         case kInnerBaloons:
