@@ -151,15 +151,13 @@ void PhysicsWorld::Remove(Collider2D& collider) {
 }
 
 bool PhysicsWorld::Live(const Collider2D& c) const {
-    if (!c.synced_ || !c.isActiveAndEnabled()) return false;
-    // Templates sit under an inactive holder, so an active object is never one of them; only
-    // when that holder has been switched on does it take the walk up the hierarchy.
-    const auto& owner = c.gameObject();
-    return !owner.world().templateRoot().activeInHierarchy() || !owner.isTemplate();
+    return Live(c, c.gameObject().world().templateRoot().activeInHierarchy());
 }
 
 bool PhysicsWorld::Live(const Collider2D& c, bool templatesAwake) {
     // Component::isActiveAndEnabled, spelled out: a query asks it of every shape under the point.
+    // Templates sit under an inactive holder, so an active object is never one of them; only
+    // when that holder has been switched on does it take the walk up the hierarchy.
     if (!c.synced_ || !c.enabled || c.destroyed()) return false;
     const auto& owner = c.gameObject();
     return owner.activeInHierarchy() && (!templatesAwake || !owner.isTemplate());
